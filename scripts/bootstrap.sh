@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when (and only when) they are
+# missing. Quick when everything is there.
+set -euo pipefail
+
+# package -> a file that proves it is installed (checked first, to stay fast)
+declare -A probes=(
+  [g++]=/usr/bin/g++
+  [cmake]=/usr/bin/cmake
+  [ninja-build]=/usr/bin/ninja
+  [make]=/usr/bin/make
+  [pkg-config]=/usr/bin/pkg-config
+  [googletest]=/usr/src/googletest/CMakeLists.txt
+  [libgtest-dev]=/usr/include/gtest/gtest.h
+  [libgmock-dev]=/usr/include/gmock/gmock.h
+  [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
+  [g++-mingw-w64-i686-posix]=/usr/bin/i686-w64-mingw32-g++-posix
+  [gcc-mingw-w64-i686-posix]=/usr/bin/i686-w64-mingw32-gcc-posix
+  [binutils-mingw-w64-i686]=/usr/bin/i686-w64-mingw32-objdump
+  [wine]=/usr/bin/wine
+  [wine32:i386]=/usr/lib/wine/wine
+  [xvfb]=/usr/bin/Xvfb
+  [xauth]=/usr/bin/xauth
+  [x11-apps]=/usr/bin/xwd
+  [x11-utils]=/usr/bin/xdpyinfo
+  [imagemagick]=/usr/bin/convert-im6.q16
+  [libkissfft-dev]=/usr/include/kissfft/kiss_fftr.h
+  [libsndfile1-dev]=/usr/include/sndfile.h
+  [libpulse-dev]=/usr/include/pulse/simple.h
+)
+
+missing=()
+for pkg in "${!probes[@]}"; do
+  if [ ! -e "${probes[$pkg]}" ]; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "bootstrap: installing missing packages: ${missing[*]}"
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(sudo)
+  else
+    echo "bootstrap: not root and no sudo. Install these by hand, then run make again:" >&2
+    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+fail() {
+  echo "bootstrap: could not install the packages. Install these by hand, then run make again:" >&2
+  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install ${missing[*]}" >&2
+  exit 1
+}
+
+for pkg in "${missing[@]}"; do
+  if [[ $pkg == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386 || fail
+  fi
+done
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq || fail
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || fail
+echo "bootstrap: done"
