@@ -4,4 +4,4 @@
 set -euo pipefail
 if [ "${1:-}" = -d ]; then export DISPLAY=$2; shift 2; fi
 out=${1:?usage: screenshot.sh [-d :N] OUT.png}
-xwd -root -silent | convert xwd:- "png:$out"
+xwd -root -silent | /usr/bin/convert xwd:- "png:$out"
