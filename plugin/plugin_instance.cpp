@@ -4,9 +4,9 @@
 
 namespace kivrel {
 
-EngineState& PluginState() {
-  static EngineState state;
-  return state;
+PluginInstance& Plugin() {
+  static PluginInstance instance;
+  return instance;
 }
 
 void CopySpectrum(EngineState& state, const VisModule& module) {
@@ -14,10 +14,25 @@ void CopySpectrum(EngineState& state, const VisModule& module) {
   std::memcpy(state.SpectrumBytes.data(), module.spectrumData, sizeof(module.spectrumData));
 }
 
+void RenderFrame(PluginInstance& plugin, const VisModule& module) {
+  const std::thread::id owner = plugin.OwnerThread.load(std::memory_order_relaxed);
+  if (owner == std::thread::id{} || owner == std::this_thread::get_id()) {
+    // Nothing newer may be waiting behind this frame.
+    plugin.Mailbox.Discard();
+    CopySpectrum(plugin.State, module);
+  } else {
+    plugin.Mailbox.Publish(module.spectrumData);
+  }
+}
+
+void TakePendingSpectrum(PluginInstance& plugin) {
+  plugin.Mailbox.TakeLatest(plugin.State.SpectrumBytes);
+}
+
 extern "C" {
 
 int32_t KIVREL_CDECL ModuleRender(VisModule* module) {
-  if (module != nullptr) CopySpectrum(PluginState(), *module);
+  if (module != nullptr) RenderFrame(Plugin(), *module);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine_state.h"
 #include "plugin_instance.h"
@@ -101,6 +102,34 @@ TEST(EngineStateTables, SegmentsAndIndicatorBoxes) {
   EngineState fresh;
   EXPECT_EQ(fresh.ThresholdCurve[0], 0);
   EXPECT_EQ(fresh.Form1, nullptr);
+}
+
+}  // namespace
+}  // namespace kivrel
+
+namespace kivrel {
+namespace {
+
+TEST(VisModule, RenderFromAnotherThreadArrivesAtTheNextTake) {
+  PluginInstance plugin;
+  plugin.OwnerThread = std::this_thread::get_id();
+  VisModule module{};
+  std::memset(module.spectrumData, 42, sizeof module.spectrumData);
+  std::thread host([&] { RenderFrame(plugin, module); });
+  host.join();
+  EXPECT_EQ(plugin.State.SpectrumBytes[0][0], 0) << "a foreign thread must not write the state";
+  TakePendingSpectrum(plugin);
+  EXPECT_EQ(plugin.State.SpectrumBytes[0][0], 42);
+  EXPECT_EQ(plugin.State.SpectrumBytes[1][575], 42);
+
+  // A later Render on the window's thread wins over an older frame still waiting.
+  std::memset(module.spectrumData, 7, sizeof module.spectrumData);
+  std::thread again([&] { RenderFrame(plugin, module); });
+  again.join();
+  std::memset(module.spectrumData, 9, sizeof module.spectrumData);
+  RenderFrame(plugin, module);
+  TakePendingSpectrum(plugin);
+  EXPECT_EQ(plugin.State.SpectrumBytes[0][10], 9);
 }
 
 }  // namespace
