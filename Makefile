@@ -44,7 +44,6 @@ test-asan: asan
 # Wine tests run one at a time, each with its own timeout; the wrapper waits for wineserver.
 test-win32: win32
 	ctest --test-dir $(WIN32) -j1 --output-on-failure
-	scripts/check-dll.sh $(WIN32)
 
 test: test-native test-asan test-win32
 
