@@ -1,0 +1,26 @@
+#pragma once
+// `kivrel analyze`: an audio file to its spectrum stream, as fast as decoding allows.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "spectrum_analyzer.h"
+
+namespace kivrel::host {
+
+struct AnalyzeSummary {
+  uint64_t Frames = 0;
+  double AudioSeconds = 0;  // of the source file
+};
+
+// Decodes `audioPath` and writes its stream to `outPath` ("-" = standard output). On failure
+// returns false with a message, and a partly written output file is removed.
+bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
+                 AnalyzeSummary* summary, std::string* error);
+
+// The same into memory (for tests and the players).
+bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,
+                     std::string* error);
+
+}  // namespace kivrel::host

@@ -1,0 +1,46 @@
+#pragma once
+// Reading an audio file (anything libsndfile decodes: WAV, FLAC, Ogg Vorbis/Opus, MP3, ...) as
+// stereo float at the 44.1 kHz of the spectrum rows. A mono file feeds both channels; of a file
+// with more than two channels the first two (front left and right in the usual orders) are used.
+// Other rates go through the windowed-sinc Resampler.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resampler.h"
+
+namespace kivrel::host {
+
+class AudioFileReader {
+ public:
+  // Null with `*error` set when the file is missing or not audio libsndfile can decode.
+  static std::unique_ptr<AudioFileReader> Open(const std::string& path, std::string* error);
+  ~AudioFileReader();
+
+  // Decodes up to `maxSourceFrames` frames of the file and appends the stereo 44.1 kHz result
+  // to `out` (interleaved). Returns false at the end of the file (after appending the last of
+  // the resampler's output) or on a read error (see Error()).
+  bool Read(std::size_t maxSourceFrames, std::vector<float>& out);
+
+  int SourceRate() const { return rate_; }
+  int SourceChannels() const { return channels_; }
+  int64_t SourceFrames() const { return frames_; }
+  double DurationSeconds() const { return rate_ > 0 ? double(frames_) / rate_ : 0.0; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  AudioFileReader() = default;
+  void* file_ = nullptr;  // SNDFILE*
+  int rate_ = 0;
+  int channels_ = 0;
+  int64_t frames_ = 0;
+  bool ended_ = false;
+  std::string error_;
+  std::string path_;
+  std::vector<float> raw_, stereo_;
+  std::unique_ptr<Resampler> resampler_;
+};
+
+}  // namespace kivrel::host

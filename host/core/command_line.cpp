@@ -1,0 +1,260 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <optional>
+
+namespace kivrel::host {
+
+namespace {
+
+struct CommandInfo {
+  Command Cmd;
+  std::string_view Name;
+  std::string_view Usage;
+  std::string_view Help;
+};
+
+constexpr CommandInfo Commands[] = {
+    {Command::Play, "play", "kivrel play FILE [--settings FILE] [--output SPEC]... [--frame-ms N] [--no-sound]",
+     "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in real\n"
+     "time when there is none, and drives the lamps in time with it.\n"
+     "  --settings FILE   settings file (default: $XDG_CONFIG_HOME/kivrel/settings.reg, else\n"
+     "                    ~/.config/kivrel/settings.reg; created with first-run values, saved at exit)\n"
+     "  --output SPEC     where the lamp byte goes; may repeat (default: terminal)\n"
+     "  --frame-ms N      one spectrum frame per N ms of audio, 1..1000 (default 20)\n"
+     "  --no-sound        do not use the sound server, play silently in real time\n"},
+    {Command::Listen, "listen", "kivrel listen [--source NAME] [--settings FILE] [--output SPEC]... [--frame-ms N]",
+     "Drives the lamps from what the system plays, captured from the sound server's monitor source.\n"
+     "  --source NAME     capture source (default: the monitor of the default output)\n"
+     "  --settings, --output, --frame-ms as for play\n"},
+    {Command::Analyze, "analyze", "kivrel analyze FILE -o OUT.spec [--frame-ms N]",
+     "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 bins\n"
+     "of channel 0, then of channel 1; bin i is about i x 38.28 Hz), one per N ms of audio.\n"
+     "  -o, --out FILE    the stream file to write (\"-\" = standard output)\n"
+     "  --frame-ms N      one frame per N ms of audio, 1..1000 (default 20)\n"},
+    {Command::Simulate, "simulate", "kivrel simulate --settings FILE --spectrum FILE [--frame-ms N]",
+     "Runs the engine on a spectrum stream on a virtual clock, deterministically: frame k is\n"
+     "rendered at k x N ms; one byte per engine tick (1 ms) goes to standard output, the byte the\n"
+     "port receives. The settings file is read and never written.\n"
+     "  --settings FILE   settings file (required)\n"
+     "  --spectrum FILE   spectrum stream (required; \"-\" = standard input)\n"
+     "  --frame-ms N      milliseconds between frames, 1..1000 (default 20)\n"},
+    {Command::Demo, "demo", "kivrel demo [--output SPEC]... [--no-sound]",
+     "Plays the bundled demo clip (synthesized beats and chords) with the bundled demo settings.\n"
+     "Your own settings file is neither read nor written.\n"
+     "  --output SPEC     as for play (default: terminal)\n"
+     "  --no-sound        do not use the sound server\n"},
+};
+
+const CommandInfo* FindCommand(std::string_view name) {
+  for (const CommandInfo& c : Commands)
+    if (c.Name == name) return &c;
+  return nullptr;
+}
+
+const CommandInfo& Info(Command cmd) {
+  for (const CommandInfo& c : Commands)
+    if (c.Cmd == cmd) return c;
+  return Commands[0];
+}
+
+constexpr std::string_view OutputHelp =
+    "Outputs (--output SPEC):\n"
+    "  terminal              the eight lamps as a live line with a level bar (default)\n"
+    "  ppdev:/dev/parportN   a parallel port through the kernel's ppdev driver\n"
+    "  ioport                the data register at the settings' port address through /dev/port\n"
+    "                        (needs root)\n"
+    "  bytes:FILE            one byte per engine tick into FILE (\"-\" = standard output)\n";
+
+bool ParseFrameMs(std::string_view text, int* value) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || v < 1 || v > 1000) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+std::string UsageLine(Command command) {
+  if (command == Command::Help) return "usage: kivrel {play|listen|analyze|simulate|demo} ... (kivrel --help)";
+  return "usage: " + std::string(Info(command).Usage);
+}
+
+std::string HelpText(std::string_view topic) {
+  if (const CommandInfo* c = FindCommand(topic)) {
+    std::string text = "usage: " + std::string(c->Usage) + "\n\n" + std::string(c->Help);
+    if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate) text += "\n" + std::string(OutputHelp);
+    return text;
+  }
+  std::string text =
+      "kivrel - colour music for eight lamps on a parallel port\n\n"
+      "usage:\n";
+  for (const CommandInfo& c : Commands) text += "  " + std::string(c.Usage) + "\n";
+  text += "  kivrel help COMMAND | kivrel COMMAND --help\n\n";
+  text += OutputHelp;
+  text += "\nCtrl-C ends a run like the plug-in's Quit: 0xFF on the port, settings saved.\n";
+  return text;
+}
+
+bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error) {
+  auto prefixed = [&](std::string_view prefix, OutputSpec::Kind kind) -> std::optional<bool> {
+    if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
+    std::string_view rest = text.substr(prefix.size());
+    if (rest.empty()) {
+      *error = "output '" + std::string(text) + "' needs a path after the colon";
+      return false;
+    }
+    *spec = OutputSpec{kind, std::string(rest)};
+    return true;
+  };
+  if (text == "terminal") {
+    *spec = OutputSpec{OutputSpec::Kind::Terminal, {}};
+    return true;
+  }
+  if (text == "ioport") {
+    *spec = OutputSpec{OutputSpec::Kind::IoPort, {}};
+    return true;
+  }
+  if (auto r = prefixed("ppdev:", OutputSpec::Kind::Ppdev)) return *r;
+  if (auto r = prefixed("bytes:", OutputSpec::Kind::Bytes)) return *r;
+  *error = "unknown output '" + std::string(text) +
+           "' (expected terminal, ppdev:/dev/parportN, ioport or bytes:FILE)";
+  return false;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  ParseResult r;
+  auto fail = [&](Command cmd, std::string message) {
+    r.Ok = false;
+    r.Error = std::move(message);
+    r.Usage = UsageLine(cmd);
+    return r;
+  };
+  if (args.empty()) return fail(Command::Help, "no command given");
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    r.Ok = true;
+    r.Line.Cmd = Command::Help;
+    return r;
+  }
+  if (first == "help") {
+    if (args.size() > 2) return fail(Command::Help, "help takes at most one command name");
+    if (args.size() == 2 && FindCommand(args[1]) == nullptr)
+      return fail(Command::Help, "unknown command '" + args[1] + "'");
+    r.Ok = true;
+    r.Line.Cmd = Command::Help;
+    if (args.size() == 2) r.Line.HelpTopic = args[1];
+    return r;
+  }
+  const CommandInfo* info = FindCommand(first);
+  if (info == nullptr) return fail(Command::Help, "unknown command '" + first + "'");
+  const Command cmd = info->Cmd;
+  CommandLine& line = r.Line;
+  line.Cmd = cmd;
+
+  bool seenFrameMs = false;
+  std::vector<std::string> positional;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      r = ParseResult{};
+      r.Ok = true;
+      r.Line.Cmd = Command::Help;
+      r.Line.HelpTopic = std::string(info->Name);
+      return r;
+    }
+    if (arg.size() < 2 || arg[0] != '-' || arg == "-") {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      for (++i; i < args.size(); ++i) positional.push_back(args[i]);
+      break;
+    }
+    std::string name = arg, value;
+    bool inlineValue = false;
+    if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inlineValue = true;
+    }
+    auto allowed = [&](std::initializer_list<Command> cmds) {
+      for (Command c : cmds)
+        if (c == cmd) return true;
+      return false;
+    };
+    const bool takesValue = name == "--settings" || name == "--spectrum" || name == "--output" ||
+                            name == "--frame-ms" || name == "--source" || name == "-o" ||
+                            name == "--out";
+    const bool flag = name == "--no-sound";
+    bool known = false;
+    if (name == "--settings") known = allowed({Command::Play, Command::Listen, Command::Simulate});
+    else if (name == "--spectrum") known = allowed({Command::Simulate});
+    else if (name == "--output") known = allowed({Command::Play, Command::Listen, Command::Demo});
+    else if (name == "--frame-ms") known = allowed({Command::Play, Command::Listen, Command::Analyze, Command::Simulate});
+    else if (name == "--source") known = allowed({Command::Listen});
+    else if (name == "-o" || name == "--out") known = allowed({Command::Analyze});
+    else if (flag) known = allowed({Command::Play, Command::Demo});
+    if (!known) return fail(cmd, std::string(info->Name) + ": unknown option '" + name + "'");
+    if (flag) {
+      if (inlineValue) return fail(cmd, std::string(info->Name) + ": " + name + " takes no value");
+      line.NoSound = true;
+      continue;
+    }
+    if (takesValue && !inlineValue) {
+      if (i + 1 >= args.size())
+        return fail(cmd, std::string(info->Name) + ": " + name + " needs a value");
+      value = args[++i];
+    }
+    if (value.empty()) return fail(cmd, std::string(info->Name) + ": " + name + " needs a value");
+    auto once = [&](std::string& slot) {
+      if (!slot.empty()) return false;
+      slot = value;
+      return true;
+    };
+    bool ok = true;
+    if (name == "--settings") ok = once(line.Settings);
+    else if (name == "--spectrum") ok = once(line.Spectrum);
+    else if (name == "--source") ok = once(line.Source);
+    else if (name == "-o" || name == "--out") ok = once(line.Out);
+    else if (name == "--frame-ms") {
+      if (seenFrameMs) ok = false;
+      seenFrameMs = true;
+      if (ok && !ParseFrameMs(value, &line.FrameMs))
+        return fail(cmd, std::string(info->Name) + ": --frame-ms wants a whole number of milliseconds "
+                         "from 1 to 1000, not '" + value + "'");
+    } else if (name == "--output") {
+      OutputSpec spec;
+      std::string error;
+      if (!ParseOutputSpec(value, &spec, &error)) return fail(cmd, std::string(info->Name) + ": " + error);
+      line.Outputs.push_back(spec);
+    }
+    if (!ok) return fail(cmd, std::string(info->Name) + ": " + name + " given twice");
+  }
+
+  const std::string cmdName(info->Name);
+  switch (cmd) {
+    case Command::Play:
+      if (positional.size() != 1) return fail(cmd, cmdName + ": expects exactly one audio FILE");
+      line.Input = positional[0];
+      break;
+    case Command::Analyze:
+      if (positional.size() != 1) return fail(cmd, cmdName + ": expects exactly one audio FILE");
+      line.Input = positional[0];
+      if (line.Out.empty()) return fail(cmd, cmdName + ": -o OUT.spec is required");
+      break;
+    case Command::Simulate:
+      if (!positional.empty()) return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");
+      if (line.Settings.empty()) return fail(cmd, cmdName + ": --settings FILE is required");
+      if (line.Spectrum.empty()) return fail(cmd, cmdName + ": --spectrum FILE is required");
+      break;
+    default:
+      if (!positional.empty()) return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");
+      break;
+  }
+  r.Ok = true;
+  return r;
+}
+
+}  // namespace kivrel::host

@@ -1,0 +1,52 @@
+#pragma once
+// The `kivrel` command line: subcommands, their options, help texts. Parsing only; nothing is
+// opened here, so every argument mistake is found before anything touches a file or a port.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivrel::host {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailure = 1;  // the command ran and failed (missing file, device, ...)
+inline constexpr int ExitUsage = 2;    // wrong arguments
+
+enum class Command { Help, Play, Listen, Analyze, Simulate, Demo };
+
+struct OutputSpec {
+  enum class Kind { Terminal, Ppdev, IoPort, Bytes };
+  Kind Type = Kind::Terminal;
+  std::string Path;  // the device of ppdev:, the file of bytes: ("-" = standard output)
+  bool operator==(const OutputSpec&) const = default;
+};
+
+struct CommandLine {
+  Command Cmd = Command::Help;
+  std::string HelpTopic;   // Help: the subcommand asked about, empty for the overview
+  std::string Input;       // play, analyze: the audio file
+  std::string Out;         // analyze: -o
+  std::string Settings;    // play, listen: --settings (empty = the default file); simulate: required
+  std::string Spectrum;    // simulate: --spectrum
+  std::string Source;      // listen: --source (empty = the default monitor)
+  int FrameMs = 20;        // --frame-ms, 1..1000
+  bool NoSound = false;    // play, demo: --no-sound
+  std::vector<OutputSpec> Outputs;  // empty = terminal
+};
+
+struct ParseResult {
+  bool Ok = false;
+  CommandLine Line;
+  std::string Error;  // what was wrong, for standard error
+  std::string Usage;  // the usage line of the subcommand concerned
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);  // without the program name
+
+// "kivrel: ..." messages
+std::string UsageLine(Command command);
+std::string HelpText(std::string_view topic);  // "" = overview
+
+// "terminal", "ppdev:/dev/parport0", "ioport", "bytes:FILE"; false with a message otherwise.
+bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error);
+
+}  // namespace kivrel::host

@@ -1,0 +1,98 @@
+#include "spectrum_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace kivrel::host {
+
+bool CheckSpectrumStreamSize(uint64_t size, const std::string& what, std::string* error) {
+  if (size % FrameBytes == 0) return true;
+  *error = what + ": not a spectrum stream: its size, " + std::to_string(size) +
+           " bytes, is not a whole number of " + std::to_string(FrameBytes) + "-byte frames (" +
+           std::to_string(size / FrameBytes) + " frames and " + std::to_string(size % FrameBytes) +
+           " bytes left over)";
+  return false;
+}
+
+bool ReadSpectrumStream(const std::filesystem::path& path, std::vector<StreamFrame>* frames,
+                        std::string* error) {
+  frames->clear();
+  std::string bytes;
+  const std::string name = path.string();
+  if (name == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      *error = "standard input: read error";
+      return false;
+    }
+  } else {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      *error = name + ": is a folder, not a spectrum stream";
+      return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      *error = name + ": cannot be opened: " + std::strerror(errno);
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      *error = name + ": read error";
+      return false;
+    }
+  }
+  if (!CheckSpectrumStreamSize(bytes.size(), name == "-" ? "standard input" : name, error))
+    return false;
+  frames->resize(bytes.size() / FrameBytes);
+  if (!bytes.empty()) std::memcpy(frames->data(), bytes.data(), bytes.size());
+  return true;
+}
+
+SpectrumStreamWriter::~SpectrumStreamWriter() {
+  std::string ignored;
+  Close(&ignored);
+}
+
+bool SpectrumStreamWriter::Open(const std::filesystem::path& path, std::string* error) {
+  name_ = path.string();
+  if (name_ == "-") {
+    file_ = stdout;
+    isStdout_ = true;
+  } else {
+    file_ = std::fopen(name_.c_str(), "wb");
+    if (file_ == nullptr) {
+      *error = name_ + ": cannot be written: " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!isStdout_) {
+    buffer_.resize(1 << 20);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  }
+  return true;
+}
+
+bool SpectrumStreamWriter::Write(const std::vector<StreamFrame>& frames, std::string* error) {
+  if (frames.empty()) return true;
+  if (file_ == nullptr ||
+      std::fwrite(frames.data(), FrameBytes, frames.size(), file_) != frames.size()) {
+    *error = name_ + ": write error: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool SpectrumStreamWriter::Close(std::string* error) {
+  if (file_ == nullptr) return true;
+  bool ok = std::fflush(file_) == 0;
+  if (!isStdout_) ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok) *error = name_ + ": write error: " + std::strerror(errno);
+  return ok;
+}
+
+}  // namespace kivrel::host
