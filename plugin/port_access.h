@@ -1,0 +1,30 @@
+#pragma once
+// Whether the plug-in may write the parallel port directly, decided once per run at Init, and
+// the release at Quit that leaves all eight data lines high.
+#include <functional>
+#include <string_view>
+
+#include "engine_state.h"
+#include "platform/port_access.h"
+#include "platform/port_output.h"
+
+namespace kivrel {
+
+inline constexpr std::string_view GiveIoDevicePath = "\\\\.\\giveio";
+inline constexpr std::string_view PortFailureCaption =
+    "vis_Kivrel v1.2 by TORVAN-DQS - [Не удалось подключиться к LPT-порту]";
+
+// The open of the giveio device: read access, no sharing, existing device only.
+platform::DeviceOpenRequest GiveIoOpenRequest();
+
+// Sets PortReady and GiveIoHandle. On the 9x family no device is opened; on the NT family a
+// failed open of giveio leaves PortReady false and sets the window caption to the failure text.
+void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
+                      const std::function<void(std::string_view)>& setCaption);
+
+// Closes GiveIoHandle when one is open (and forgets it), then writes 0xFF to the data port at
+// PortAddress when PortReady, whatever the inversion setting.
+void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
+                       platform::PortOutput& port);
+
+}  // namespace kivrel
