@@ -1,7 +1,5 @@
 #include "port_access.h"
 
-#include "engine.h"
-
 namespace kivrel {
 
 platform::DeviceOpenRequest GiveIoOpenRequest() {
@@ -39,7 +37,7 @@ void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
     // A second release, or the next run's decision, must not see a closed handle as open.
     state.GiveIoHandle = platform::InvalidHandle;
   }
-  if (state.PortReady) WritePort(state, port, 0xFF);
+  if (state.PortReady) port.WriteByte(state.PortAddress, 0xFF);
 }
 
 }  // namespace kivrel
