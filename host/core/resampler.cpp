@@ -8,9 +8,9 @@ namespace kivrel::host {
 
 namespace {
 
-constexpr int ZeroCrossings = 16;
-constexpr double KaiserBeta = 8.6;
-constexpr double CutoffFraction = 0.94;
+constexpr int ZeroCrossings = 48;
+constexpr double KaiserBeta = 7.9;
+constexpr double CutoffFraction = 0.95;
 constexpr int MaxExactPhases = 4096;
 
 double BesselI0(double x) {
@@ -104,10 +104,28 @@ void Resampler::Produce(std::vector<float>& out, bool draining) {
                           : static_cast<int>((rem * phases_) / up_);
     const float* coeff = &table_[static_cast<std::size_t>(phase) * taps];
     const float* src = &buffer_[(base + 1 - bufferStart_) * channels_];
-    for (int c = 0; c < channels_; ++c) {
-      float acc = 0.0f;
-      for (int k = 0; k < taps; ++k) acc += coeff[k] * src[k * channels_ + c];
-      out.push_back(acc);
+    if (channels_ == 2) {
+      // Four independent partial sums per channel let the compiler keep several lanes busy.
+      float l[4] = {}, r[4] = {};
+      int k = 0;
+      for (; k + 4 <= taps; k += 4)
+        for (int j = 0; j < 4; ++j) {
+          l[j] += coeff[k + j] * src[2 * (k + j)];
+          r[j] += coeff[k + j] * src[2 * (k + j) + 1];
+        }
+      float left = (l[0] + l[1]) + (l[2] + l[3]), right = (r[0] + r[1]) + (r[2] + r[3]);
+      for (; k < taps; ++k) {
+        left += coeff[k] * src[2 * k];
+        right += coeff[k] * src[2 * k + 1];
+      }
+      out.push_back(left);
+      out.push_back(right);
+    } else {
+      for (int c = 0; c < channels_; ++c) {
+        float acc = 0.0f;
+        for (int k = 0; k < taps; ++k) acc += coeff[k] * src[k * channels_ + c];
+        out.push_back(acc);
+      }
     }
     ++nextOut_;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Sample-rate conversion to the 44.1 kHz the spectrum rows are defined on: a windowed-sinc
-// (Kaiser, beta 8.6) polyphase filter with 16 zero crossings each side, its cutoff at 0.94 of the
-// lower Nyquist frequency, so downsampling does not fold high content into the bands. For the
+// (Kaiser, beta 7.9: about 80 dB stop-band) polyphase filter with 48 zero crossings each side and
+// its cutoff at 0.95 of the lower Nyquist frequency: to 44.1 kHz it keeps up to about 19.8 kHz
+// flat and stops everything from 22.05 kHz on, so nothing folds into the rows. For the
 // rational ratios of common rates (48000, 32000, 22050, 96000, ... to 44100) every output sample
 // uses its exact phase; for odd rates the phase is taken to 1/4096 of a sample.
 // Streaming: feed any block size, get the output so far; Flush drains the filter's tail.
