@@ -1,0 +1,118 @@
+// The `kivrel` command line: what each subcommand accepts, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace kivrel::host {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, AcceptsEachSubcommandWithItsOptions) {
+  {
+    ParseResult r = ParseCommandLine({"analyze", "song.flac", "-o", "song.spec", "--frame-ms", "10"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Cmd, Command::Analyze);
+    EXPECT_EQ(r.Line.Input, "song.flac");
+    EXPECT_EQ(r.Line.Out, "song.spec");
+    EXPECT_EQ(r.Line.FrameMs, 10);
+  }
+  {
+    ParseResult r = ParseCommandLine({"simulate", "--spectrum=a.spec", "--settings", "s.reg"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Cmd, Command::Simulate);
+    EXPECT_EQ(r.Line.Settings, "s.reg");
+    EXPECT_EQ(r.Line.Spectrum, "a.spec");
+    EXPECT_EQ(r.Line.FrameMs, 20) << "default frame period";
+  }
+  {
+    ParseResult r = ParseCommandLine(
+        {"play", "x.wav", "--output", "terminal", "--output=ppdev:/dev/parport0", "--output", "bytes:-",
+         "--output", "ioport", "--no-sound"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Input, "x.wav");
+    EXPECT_TRUE(r.Line.NoSound);
+    const std::vector<OutputSpec> expected{{OutputSpec::Kind::Terminal, ""},
+                                           {OutputSpec::Kind::Ppdev, "/dev/parport0"},
+                                           {OutputSpec::Kind::Bytes, "-"},
+                                           {OutputSpec::Kind::IoPort, ""}};
+    EXPECT_EQ(r.Line.Outputs, expected);
+  }
+  {
+    ParseResult r = ParseCommandLine({"listen", "--source", "alsa_output.monitor"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Source, "alsa_output.monitor");
+    EXPECT_TRUE(r.Line.Outputs.empty()) << "no output given: the runner uses the terminal";
+  }
+  EXPECT_TRUE(ParseCommandLine({"demo"}).Ok);
+}
+
+TEST(CommandLine, HelpInEveryForm) {
+  struct Row {
+    Args In;
+    std::string Topic;
+  } rows[] = {{{"--help"}, ""}, {{"-h"}, ""}, {{"help"}, ""}, {{"help", "simulate"}, "simulate"},
+              {{"play", "--help"}, "play"}, {{"analyze", "x", "-h"}, "analyze"}};
+  for (const Row& r : rows) {
+    ParseResult p = ParseCommandLine(r.In);
+    ASSERT_TRUE(p.Ok) << r.In[0];
+    EXPECT_EQ(p.Line.Cmd, Command::Help);
+    EXPECT_EQ(p.Line.HelpTopic, r.Topic);
+  }
+  EXPECT_NE(HelpText("simulate").find("usage: kivrel simulate --settings FILE --spectrum FILE"),
+            std::string::npos);
+  EXPECT_NE(HelpText("").find("ppdev:/dev/parportN"), std::string::npos);
+}
+
+TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
+  struct Row {
+    Args In;
+    std::string Says;
+    std::string Usage;
+  } rows[] = {
+      {{}, "no command", "usage: kivrel {"},
+      {{"dance"}, "unknown command 'dance'", "usage: kivrel {"},
+      {{"help", "dance"}, "unknown command", "usage: kivrel {"},
+      {{"analyze", "x.wav"}, "-o OUT.spec is required", "usage: kivrel analyze"},
+      {{"analyze", "-o", "y.spec"}, "exactly one audio FILE", "usage: kivrel analyze"},
+      {{"analyze", "a", "b", "-o", "y"}, "exactly one audio FILE", "usage: kivrel analyze"},
+      {{"analyze", "a", "-o"}, "-o needs a value", "usage: kivrel analyze"},
+      {{"analyze", "a", "-o", "y", "-o", "z"}, "given twice", "usage: kivrel analyze"},
+      {{"analyze", "a", "-o", "y", "--frame-ms", "0"}, "1 to 1000", "usage: kivrel analyze"},
+      {{"analyze", "a", "-o", "y", "--frame-ms", "20ms"}, "1 to 1000", "usage: kivrel analyze"},
+      {{"analyze", "a", "-o", "y", "--frame-ms", "1001"}, "1 to 1000", "usage: kivrel analyze"},
+      {{"simulate", "--settings", "s.reg"}, "--spectrum FILE is required", "usage: kivrel simulate"},
+      {{"simulate", "--spectrum", "a.spec"}, "--settings FILE is required", "usage: kivrel simulate"},
+      {{"simulate", "--settings", "s", "--spectrum", "a", "extra"}, "unexpected argument", "usage: kivrel simulate"},
+      {{"simulate", "--settings", "s", "--spectrum", "a", "--output", "terminal"}, "unknown option '--output'", "usage: kivrel simulate"},
+      {{"play"}, "exactly one audio FILE", "usage: kivrel play"},
+      {{"play", "x", "--output", "printer"}, "unknown output 'printer'", "usage: kivrel play"},
+      {{"play", "x", "--output", "ppdev:"}, "needs a path", "usage: kivrel play"},
+      {{"play", "x", "--output", "bytes:"}, "needs a path", "usage: kivrel play"},
+      {{"play", "x", "--no-sound=yes"}, "takes no value", "usage: kivrel play"},
+      {{"play", "x", "--settings="}, "needs a value", "usage: kivrel play"},
+      {{"listen", "x.wav"}, "unexpected argument", "usage: kivrel listen"},
+      {{"listen", "--no-sound"}, "unknown option", "usage: kivrel listen"},
+      {{"demo", "--settings", "s.reg"}, "unknown option", "usage: kivrel demo"},
+  };
+  for (const Row& r : rows) {
+    ParseResult p = ParseCommandLine(r.In);
+    std::string joined;
+    for (const std::string& a : r.In) joined += a + " ";
+    EXPECT_FALSE(p.Ok) << joined;
+    EXPECT_NE(p.Error.find(r.Says), std::string::npos) << joined << "-> " << p.Error;
+    EXPECT_EQ(p.Usage.rfind(r.Usage, 0), 0u) << joined << "-> " << p.Usage;
+  }
+}
+
+TEST(CommandLine, ArgumentsAfterDoubleDashArePositional) {
+  ParseResult p = ParseCommandLine({"play", "--", "--odd-name.wav"});
+  ASSERT_TRUE(p.Ok) << p.Error;
+  EXPECT_EQ(p.Line.Input, "--odd-name.wav");
+}
+
+}  // namespace
+}  // namespace kivrel::host
