@@ -66,10 +66,29 @@ void SpectrumFramer::Emit(std::vector<StreamFrame>& frames) {
 }
 
 void SpectrumFramer::Push(const float* stereo, std::size_t count, std::vector<StreamFrame>& frames) {
-  for (std::size_t n = 0; n < count; ++n) {
-    Append(stereo[2 * n], stereo[2 * n + 1]);
-    ++received_;
-    if (received_ == FrameEnd(nextFrame_)) Emit(frames);
+  std::size_t n = 0;
+  while (n < count) {
+    const uint64_t end = FrameEnd(nextFrame_);
+    // Copy straight up to the next frame's end or the buffer's end, whichever comes first.
+    if (fill_ == left_.size()) {
+      std::memmove(left_.data(), left_.data() + FftSize, FftSize * sizeof(float));
+      std::memmove(right_.data(), right_.data() + FftSize, FftSize * sizeof(float));
+      fill_ = FftSize;
+    }
+    const std::size_t room = left_.size() - fill_;
+    const std::size_t toEnd = static_cast<std::size_t>(end - received_);
+    const std::size_t take = std::min({count - n, room, toEnd});
+    float* l = left_.data() + fill_;
+    float* r = right_.data() + fill_;
+    const float* in = stereo + 2 * n;
+    for (std::size_t i = 0; i < take; ++i) {
+      l[i] = in[2 * i];
+      r[i] = in[2 * i + 1];
+    }
+    fill_ += take;
+    received_ += take;
+    n += take;
+    if (received_ == end) Emit(frames);
   }
 }
 
