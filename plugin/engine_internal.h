@@ -13,10 +13,34 @@ namespace kivrel::engine_detail {
 // colour-music band the difference of two entries, so every bin is measured once per tick.
 using FillSums = std::array<int32_t, Bins + 1>;
 
+// Amplitude of a bin from the sum of its two channel bytes, ((left + right) x FullScale) div
+// 510, worked out once for every possible sum (0..510) instead of once per bin and tick.
+inline constexpr std::array<int32_t, 511> AmplitudeOfByteSum = [] {
+  std::array<int32_t, 511> a{};
+  for (int32_t sum = 0; sum <= 510; ++sum) a[sum] = (sum * FullScale) / 510;
+  return a;
+}();
+
+// FillReciprocal[c] = (FullScale x 65536) div c rounded up, for curve entries c = 1..FullScale.
+// For 0 <= x <= c, (x x FillReciprocal[c]) >> 16 is exactly (FullScale x x) div c: the rounding
+// error stays below x / 65536 < 1 / c, less than the distance of (FullScale x x) / c from the
+// next integer, and x = c gives exactly FullScale. The products stay below FullScale x 65536 +
+// c, far inside 32 bits. This turns the one division per bin that the fill needs into a
+// multiplication, and min(amplitude, c) covers the bins that reach their reference, without a
+// branch on the music.
+inline constexpr std::array<int32_t, FullScale + 1> FillReciprocal = [] {
+  std::array<int32_t, FullScale + 1> r{};
+  for (int32_t c = 1; c <= FullScale; ++c) r[c] = ((FullScale << 16) + c - 1) / c;
+  return r;
+}();
+
 // The fill of a bin whose amplitude lies in 0..FullScale (the intake guarantees it), against
-// any curve entry: a curve at or below the amplitude is full, and the divisor is then above
-// a non-negative amplitude, so it is at least 1.
+// any curve entry: FullScale when the curve is at or below the amplitude, else
+// (FullScale x amplitude) div curve. A curve entry outside 1..FullScale (0, or a hand-edited
+// store) takes the plain definition: the divisor is then above a non-negative amplitude.
 inline int32_t FillOf(int32_t amplitude, int32_t curve) {
+  if (curve >= 1 && curve <= FullScale)
+    return ((amplitude < curve ? amplitude : curve) * FillReciprocal[curve]) >> 16;
   return curve <= amplitude ? FullScale : (FullScale * amplitude) / curve;
 }
 

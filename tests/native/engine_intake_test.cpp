@@ -33,6 +33,21 @@ TEST(EngineIntake, AddsBothChannelsThenScalesToFullScale) {
   }
 }
 
+TEST(EngineIntake, EveryPairOfChannelBytesGivesTheScaledSum) {
+  EngineState s = QuietState();
+  for (int32_t left = 0; left <= 255; ++left) {
+    for (int32_t i = 0; i < Bins; ++i) {
+      s.SpectrumBytes[0][i] = static_cast<uint8_t>(left);
+      s.SpectrumBytes[1][i] = static_cast<uint8_t>(i % 256);
+    }
+    engine_detail::TakeInSpectrum(s, false);
+    for (int32_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(s.Amplitude[i], ((left + i) * 250) / 510) << left << "/" << i;
+      ASSERT_LE(s.Amplitude[i], FullScale);
+    }
+  }
+}
+
 TEST(EngineIntake, EveryByteStaysWithinFullScale) {
   EngineState s = QuietState();
   for (int32_t i = 0; i < Bins; ++i) {
