@@ -93,6 +93,8 @@ class Application {
   Form* mainForm_ = nullptr;
   bool terminated_ = false;
   std::vector<std::vector<Form*>> modalStack_;
+  // Tasks posted to a loop that may outlive the application check this before running.
+  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace ui

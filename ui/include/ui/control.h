@@ -148,7 +148,13 @@ class Control : public Object {
   void Dispatch(const std::function<void()>& fn);
   virtual void ChildrenChanged() {}
   virtual void FontChanged();
+  virtual void BoundsChanged() {}
+  virtual void ColourChanged() {}
   void Realign();
+  // Moves without telling the peer (it reported the move).
+  void MoveSilently(int left, int top) {
+    bounds_ = Rect{left, top, left + bounds_.Width(), top + bounds_.Height()};
+  }
 
  private:
   friend class Form;

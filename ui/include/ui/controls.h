@@ -95,6 +95,7 @@ class PageControl : public Control {
   friend class TabSheet;
   void AddPage(TabSheet* page);
   void RemovePage(TabSheet* page);
+  void BoundsChanged() override;
   void LayoutPages();
   std::vector<TabSheet*> pages_;
   TabSheet* active_ = nullptr;
@@ -113,6 +114,7 @@ class TabSheet : public Control {
   bool Showing() const override;
 
  private:
+  friend class PageControl;
   PageControl* pageControl_;
 };
 

@@ -123,6 +123,8 @@ class Form : public Control {
 
  protected:
   void FontChanged() override;
+  void BoundsChanged() override;
+  void ColourChanged() override;
 
  private:
   void ResizeClient();
@@ -142,6 +144,7 @@ class Form : public Control {
   int modalDisabled_ = 0;
   ui::ModalResult modalResult_ = mrNone;
   bool captured_ = false;
+  bool closeAsked_ = false;
   bool created_ = false;
   bool destroyed_ = false;
   Bitmap client_;

@@ -3,8 +3,8 @@
 //
 // A backend gives the application its event loop and timer service, and attaches a peer to each
 // form and control: when a form is created, peers are created for the form and then for every
-// control in creation order (a parent before its children); a control created later gets its peer
-// at once. The model tells a peer what changed through Sync (the property group) and Invalidate (the
+// control in creation order (a parent before its children). Forms hold their controls as members,
+// so every control exists by then; one made later calls AttachPeers itself. The model tells a peer what changed through Sync (the property group) and Invalidate (the
 // pixel area of a form canvas, a picture or a custom-drawn control); the peer reads the new values
 // back from the model's getters. Destroying the peer (its destructor) destroys the native window:
 // children go before their parents. User input travels the other way: a peer translates its
