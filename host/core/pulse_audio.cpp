@@ -1,0 +1,186 @@
+#include "pulse_audio.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+
+namespace kivrel::host {
+
+namespace {
+
+pa_sample_spec StereoFloat() {
+  pa_sample_spec spec{};
+  spec.format = PA_SAMPLE_FLOAT32LE;
+  spec.rate = SpectrumRate;
+  spec.channels = 2;
+  return spec;
+}
+
+pa_simple* Simple(void* p) { return static_cast<pa_simple*>(p); }
+
+}  // namespace
+
+double SilentClock::HeardMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+}
+
+std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName, std::string* error) {
+  const pa_sample_spec spec = StereoFloat();
+  // A short server buffer (about 100 ms), so what we hear and what we tell the lamps stay close.
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(100 * 1000, &spec));
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(-1);
+  attr.fragsize = static_cast<uint32_t>(-1);
+  int err = 0;
+  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_PLAYBACK, nullptr, streamName.c_str(), &spec,
+                               nullptr, &attr, &err);
+  if (s == nullptr) {
+    *error = pa_strerror(err);
+    return nullptr;
+  }
+  std::unique_ptr<PulsePlayer> p(new PulsePlayer());
+  p->pa_ = s;
+  return p;
+}
+
+PulsePlayer::~PulsePlayer() {
+  Stop();
+  if (pa_ != nullptr) pa_simple_free(Simple(pa_));
+}
+
+void PulsePlayer::Start(std::unique_ptr<AudioSource> source) {
+  thread_ = std::thread([this, s = std::move(source)]() mutable { Run(std::move(s)); });
+}
+
+void PulsePlayer::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void PulsePlayer::Run(std::unique_ptr<AudioSource> source) {
+  std::vector<float> block;
+  constexpr std::size_t BlockFrames = SpectrumRate / 50;  // 20 ms
+  bool more = true;
+  int err = 0;
+  while (more && !stop_) {
+    block.clear();
+    more = source->Read(BlockFrames, block);
+    if (!more && !source->Error().empty()) {
+      std::lock_guard lock(mutex_);
+      error_ = source->Error();
+      break;
+    }
+    if (!block.empty() && pa_simple_write(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
+      std::lock_guard lock(mutex_);
+      error_ = std::string("sound server: ") + pa_strerror(err);
+      break;
+    }
+    const pa_usec_t latency = pa_simple_get_latency(Simple(pa_), &err);
+    std::lock_guard lock(mutex_);
+    writtenMs_ += 1000.0 * double(block.size() / 2) / SpectrumRate;
+    positionMs_ = std::max(0.0, writtenMs_ - double(latency) / 1000.0);
+    stamp_ = std::chrono::steady_clock::now();
+    started_ = true;
+  }
+  if (!stop_) {
+    pa_simple_drain(Simple(pa_), &err);
+  } else {
+    pa_simple_flush(Simple(pa_), &err);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    positionMs_ = writtenMs_;
+    stamp_ = std::chrono::steady_clock::now();
+  }
+  done_ = true;
+}
+
+double PulsePlayer::HeardMs() {
+  std::lock_guard lock(mutex_);
+  if (!started_) return 0;
+  double ms = positionMs_;
+  if (!done_) {
+    // Between writes the listener moves on at real time, but never past what was written.
+    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stamp_).count();
+    ms = std::min(ms, writtenMs_);
+  }
+  lastReported_ = std::max(lastReported_, ms);  // never backwards
+  return lastReported_;
+}
+
+std::string PulsePlayer::Error() {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+std::unique_ptr<PulseCapture> PulseCapture::Connect(const std::string& source, int frameMs, std::string* error) {
+  const pa_sample_spec spec = StereoFloat();
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20 * 1000, &spec));
+  int err = 0;
+  const std::string device = source.empty() ? "@DEFAULT_MONITOR@" : source;
+  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_RECORD, device.c_str(), "colour music input",
+                               &spec, nullptr, &attr, &err);
+  if (s == nullptr) {
+    *error = device + ": " + pa_strerror(err);
+    return nullptr;
+  }
+  std::unique_ptr<PulseCapture> c(new PulseCapture());
+  c->pa_ = s;
+  c->frameMs_ = frameMs;
+  return c;
+}
+
+PulseCapture::~PulseCapture() {
+  Stop();
+  if (pa_ != nullptr) pa_simple_free(Simple(pa_));
+}
+
+void PulseCapture::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void PulseCapture::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void PulseCapture::Run() {
+  SpectrumFramer framer(frameMs_);
+  std::vector<float> block(2 * SpectrumRate / 100);  // 10 ms reads
+  std::vector<StreamFrame> frames;
+  int err = 0;
+  while (!stop_) {
+    if (pa_simple_read(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
+      std::lock_guard lock(mutex_);
+      error_ = std::string("sound server: ") + pa_strerror(err);
+      return;
+    }
+    frames.clear();
+    framer.Push(block.data(), block.size() / 2, frames);
+    if (!frames.empty()) {
+      std::lock_guard lock(mutex_);
+      latest_ = frames.back();
+      fresh_ = true;
+    }
+  }
+}
+
+bool PulseCapture::TakeFrame(StreamFrame* frame) {
+  std::lock_guard lock(mutex_);
+  if (!fresh_) return false;
+  *frame = latest_;
+  fresh_ = false;
+  return true;
+}
+
+std::string PulseCapture::Error() {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+}  // namespace kivrel::host
