@@ -3,6 +3,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <signal.h>
+
 #include <algorithm>
 
 namespace kivrel::host {
@@ -18,6 +20,20 @@ pa_sample_spec StereoFloat() {
 }
 
 pa_simple* Simple(void* p) { return static_cast<pa_simple*>(p); }
+
+// Ctrl-C belongs to the main thread, which ends the run like Quit; the audio threads never see it.
+template <typename F>
+std::thread StartWithoutSignals(F&& f) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  std::thread t(std::forward<F>(f));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return t;
+}
 
 }  // namespace
 
@@ -52,7 +68,7 @@ PulsePlayer::~PulsePlayer() {
 }
 
 void PulsePlayer::Start(std::unique_ptr<AudioSource> source) {
-  thread_ = std::thread([this, s = std::move(source)]() mutable { Run(std::move(s)); });
+  thread_ = StartWithoutSignals([this, s = std::move(source)]() mutable { Run(std::move(s)); });
 }
 
 void PulsePlayer::Stop() {
@@ -141,7 +157,7 @@ PulseCapture::~PulseCapture() {
 }
 
 void PulseCapture::Start() {
-  thread_ = std::thread([this] { Run(); });
+  thread_ = StartWithoutSignals([this] { Run(); });
 }
 
 void PulseCapture::Stop() {
