@@ -37,11 +37,13 @@ constexpr int32_t LevelMax = 20;
 int32_t AutoModeOf(int32_t item) { return std::clamp(item, 0, 2); }
 
 void SumHistory(EngineState& s) {
-  s.HistorySum = s.History[0];
+  // A local sum cannot overlap the rows, so the additions run several bins at a time.
+  BinArray sum = s.History[0];
   for (int32_t r = 1; r < HistoryRows; ++r) {
     const BinArray& row = s.History[r];
-    for (int32_t i = 0; i < Bins; ++i) s.HistorySum[i] += row[i];
+    for (int32_t i = 0; i < Bins; ++i) sum[i] += row[i];
   }
+  s.HistorySum = sum;
 }
 
 // HistorySum becomes 23 flat steps, each 1..FullScale.
