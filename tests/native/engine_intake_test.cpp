@@ -77,6 +77,9 @@ TEST(EngineBinFill, MeasuresTheAmplitudeAgainstTheCurve) {
       {249, 250, 249},
       {0, 250, 0},
       {10, -5, 250},    // a curve below zero is below the amplitude: full
+      {10, 300, 8},     // a curve above FullScale (hand-edited store): 2500 / 300
+      {250, 251, 249},
+      {250, 1000000, 0},
   };
   for (const auto& c : cases) {
     EngineState s;
