@@ -1,0 +1,101 @@
+#include "running_fires.h"
+
+#include <algorithm>
+#include <string>
+
+#include "form1.h"
+
+namespace kivrel {
+
+uint32_t RunTimerPeriod(int32_t speed, int32_t speedMax) {
+  speedMax = std::max(speedMax, SpeedMin);
+  speed = std::clamp(speed, SpeedMin, speedMax);
+  return uint32_t(speedMax - speed + 1) * RunPeriodUnitMs;
+}
+
+int32_t ClampStep(int32_t step) { return std::clamp(step, 0, StepCount - 1); }
+
+void RunTick(EngineState& s, int32_t program) {
+  if (program < 0 || program >= ProgramCount) return;
+  const int32_t from = ClampStep(s.RunFrom[program]);
+  const int32_t to = ClampStep(s.RunTo[program]);
+  // A step outside the table (only reachable from a wild stored interval) plays as the first.
+  if (s.RunStep < 0 || s.RunStep >= StepCount) s.RunStep = from;
+
+  uint8_t pattern = 0;
+  for (int32_t c = 1; c <= LampCount; ++c)
+    if (s.Steps[c - 1][s.RunStep] == 1) pattern |= uint8_t(1u << (8 - c));
+  s.RunByte = pattern;
+
+  s.RunStep += 1;
+  if (s.RunStep > to || s.RunStep < from) s.RunStep = from;
+}
+
+void FollowRunningFires(ui::Timer& timer, bool wasOn, bool isOn) {
+  if (!wasOn && isOn) timer.SetEnabled(true);
+  if (wasOn && !isOn) timer.SetEnabled(false);
+}
+
+// ---- The page "Бегущие огни" of the main window ----------------------------------------------
+
+void TForm1::Timer1Timer(ui::Object&) { RunTick(State(), ComboBox3.ItemIndex()); }
+
+void TForm1::StringGrid2Click(ui::Object&) {
+  EngineState& s = State();
+  const int c = StringGrid2.Col();
+  const int r = StringGrid2.Row();
+  if (r < 0 || r >= StepCount) return;
+  if (c >= 1 && c <= LampCount) {
+    int32_t& step = s.Steps[c - 1][r];
+    if (step == 0) {
+      StringGrid2.SetCell(c, r, "1");
+      step = 1;
+    } else {
+      StringGrid2.SetCell(c, r, "0");
+      step = 0;
+    }
+    return;
+  }
+  if (c != 0) return;
+  const int i = ComboBox3.ItemIndex();
+  if (i < 0 || i >= ProgramCount) return;
+  if (s.RunEditEnd == 1) {
+    s.RunFrom[i] = r;
+    if (s.RunFrom[i] > s.RunTo[i]) s.RunFrom[i] = s.RunTo[i];
+    Label20.SetCaption(std::to_string(int64_t(s.RunFrom[i]) + 1));
+  } else if (s.RunEditEnd == 2) {
+    s.RunTo[i] = r;
+    if (s.RunTo[i] < s.RunFrom[i]) s.RunTo[i] = s.RunFrom[i];
+    Label21.SetCaption(std::to_string(int64_t(s.RunTo[i]) + 1));
+  }
+}
+
+void TForm1::Label20Click(ui::Object&) {
+  Label21.SetFontColour(ui::clBlack);
+  Label20.SetFontColour(ui::clRed);
+  State().RunEditEnd = 1;
+}
+
+void TForm1::Label21Click(ui::Object&) {
+  Label20.SetFontColour(ui::clBlack);
+  Label21.SetFontColour(ui::clRed);
+  State().RunEditEnd = 2;
+}
+
+void TForm1::ComboBox3Change(ui::Object&) {
+  EngineState& s = State();
+  const int i = ComboBox3.ItemIndex();
+  if (i < 0 || i >= ProgramCount) return;
+  Label20.SetCaption(std::to_string(int64_t(s.RunFrom[i]) + 1));
+  Label21.SetCaption(std::to_string(int64_t(s.RunTo[i]) + 1));
+  s.RunStep = ClampStep(s.RunFrom[i]);
+}
+
+void TForm1::TrackBar7Change(ui::Object&) {
+  EngineState& s = State();
+  s.Speed = TrackBar7.Position();
+  Label26.SetCaption(std::to_string(s.Speed));
+  Timer1.SetInterval(RunTimerPeriod(s.Speed, TrackBar7.Max()));
+}
+
+}  // namespace kivrel

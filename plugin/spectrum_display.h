@@ -1,0 +1,47 @@
+#pragma once
+// The live graph and the lamp indicators. Each display tick lets the bars and peaks follow the
+// amplitudes, composes the graph in GraphBitmap layer by layer (peaks, bars, band markers, the
+// reference curve, the frame) and the indicator strip in LampBitmap, then copies each to the
+// screen in one operation so the window never shows a half-drawn graph. A tick allocates nothing.
+//
+// The bitmaps come from the state (the plug-in's Init creates them); without them nothing is drawn.
+// Values from hand-edited settings (a band outside 0..575, a curve outside 0..250) are drawn where
+// their formulas put them, clipped to the bitmaps.
+#include <cstdint>
+
+#include "engine_state.h"
+#include "ui/bitmap.h"
+#include "ui/controls.h"
+
+namespace kivrel {
+
+inline constexpr ui::Colour GraphBackColour = ui::clBlack;
+inline constexpr ui::Colour PeakColour = ui::clRed;
+inline constexpr ui::Colour BarColour = ui::clWhite;
+inline constexpr ui::Colour CurveColour = ui::clBlue;
+inline constexpr ui::Colour LampOnColour = ui::clYellow;     // also the strip's frame
+inline constexpr ui::Colour LampOffColour = 0x400040;        // dark purple
+
+// Peaks and bars follow the amplitudes, then the two hold counters advance.
+void UpdateDisplayArrays(EngineState& s);
+// Two vertical lines per band, in the band's colour, bands 1 to 8 in order (band 8 on top).
+void DrawBandMarkers(EngineState& s);
+// The reference curve as one polyline through all 576 points, both ends included.
+void DrawThresholdCurve(EngineState& s);
+// Background, peak line, bars, markers, curve and frame into GraphBitmap (if any).
+void ComposeGraph(EngineState& s);
+// The indicator strip for the byte: lamp 1 (bit 7) leftmost. Leaves the last column and row of
+// the bitmap as they were (white from creation).
+void ComposeLampIndicators(ui::Bitmap& bitmap, uint8_t lampByte);
+// Both bitmaps for one tick, without touching the screen (what a tick costs besides the copies).
+void ComposeDisplay(EngineState& s);
+
+// Indicators for the byte into LampBitmap, then copied into the picture control.
+void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte);
+// The whole display tick: arrays, graph, the copy onto the window at (GraphLeft, GraphTop), then
+// the indicators for LampByte. Nothing at all unless both bitmaps exist.
+void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image);
+// The graph area of the window in the button-face colour, as when graphics are switched off.
+void BlankGraphArea(ui::Canvas& window);
+
+}  // namespace kivrel
