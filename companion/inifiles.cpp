@@ -7,7 +7,10 @@ namespace companion {
 namespace {
 
 [[noreturn]] void NotAnInteger(std::string_view text) {
-  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  std::string message(1, '\'');
+  message.append(text);
+  message.append("' is not a valid integer value");
+  throw EConvertError(message);
 }
 
 int HexDigit(char c) {
@@ -66,7 +69,9 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view iden
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
   if (!file_->WriteString(section, ident, value)) {
-    throw EIniFileException("Unable to write to " + fileName_);
+    std::string message("Unable to write to ");
+    message.append(fileName_);
+    throw EIniFileException(message);
   }
 }
 

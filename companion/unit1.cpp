@@ -32,6 +32,14 @@ void StyleLabel(ui::SkinLabel& label, int left, int top, int width, int height,
   label.SetTransparent(true);
 }
 
+// "U1", "F9", "bsSkinSlider12": built by appending, which the cross compiler's overlap
+// analysis does not misread as it does a chain of string additions.
+std::string Numbered(const char* prefix, int n) {
+  std::string name(prefix);
+  name.append(std::to_string(n));
+  return name;
+}
+
 }  // namespace
 
 TForm1::TForm1(ui::Application& app, TForm1Services services)
@@ -72,7 +80,7 @@ TForm1::TForm1(ui::Application& app, TForm1Services services)
 
   for (int k = 1; k <= 12; ++k) {
     ui::SkinSlider& slider = *sliders_[k - 1];
-    slider.SetName("bsSkinSlider" + std::to_string(k));
+    slider.SetName(Numbered("bsSkinSlider", k));
     const int left = k <= 8 ? -3 + 20 * (k - 1) : -2 + 24 * (k - 9);
     slider.SetBounds(left, -4, 25, 69);
     slider.SetOrientation(ui::trVertical);
@@ -91,7 +99,7 @@ TForm1::TForm1(ui::Application& app, TForm1Services services)
   const std::array<int, 4> boxLeft = {182, 206, 230, 252};
   for (int j = 0; j < 4; ++j) {
     ui::SkinCheckBox& box = *checkBoxes_[j];
-    box.SetName("bsSkinCheckRadioBox" + std::to_string(j + 1));
+    box.SetName(Numbered("bsSkinCheckRadioBox", j + 1));
     box.SetBounds(boxLeft[j], 92, 17, 20);
     box.SetCaption("");
     box.SetFlat(true);
@@ -117,13 +125,13 @@ void TForm1::FormCreate(ui::Object&) {
   SetTop(StrToInt(SetupIni->ReadString("Pos", "Top", "")));
 
   for (int k = 1; k <= 12; ++k) {
-    const int level = StrToInt(SetupIni->ReadString("Uroven", "U" + std::to_string(k), ""));
+    const int level = StrToInt(SetupIni->ReadString("Uroven", Numbered("U", k), ""));
     sliders_[k - 1]->SetValue(level);
   }
 
   std::array<int, 4> flags{};
   for (int j = 0; j < 4; ++j) {
-    flags[j] = StrToInt(SetupIni->ReadString("Fon", "F" + std::to_string(j + 9), ""));
+    flags[j] = StrToInt(SetupIni->ReadString("Fon", Numbered("F", j + 9), ""));
   }
   for (int j = 0; j < 4; ++j) {
     if (flags[j] == 1) checkBoxes_[j]->SetChecked(true);
@@ -140,10 +148,10 @@ void TForm1::bsSkinSlider1Change(ui::Object&) {
 void TForm1::SaveLevels() {
   IniSession session(SetupIni, *services_.IniFiles, services_.IniPath);
   for (int k = 1; k <= 12; ++k) {
-    SetupIni->WriteString("Uroven", "U" + std::to_string(k), IntToStr(sliders_[k - 1]->Value()));
+    SetupIni->WriteString("Uroven", Numbered("U", k), IntToStr(sliders_[k - 1]->Value()));
   }
   for (int j = 0; j < 4; ++j) {
-    SetupIni->WriteString("Fon", "F" + std::to_string(j + 9),
+    SetupIni->WriteString("Fon", Numbered("F", j + 9),
                           checkBoxes_[j]->Checked() ? "1" : "0");
   }
 }
