@@ -6,7 +6,9 @@
 // section, and the file, when missing) and keeps every other line as it is.
 //
 // Backends: GetPrivateProfileStringW / WritePrivateProfileStringW on Windows; our own text
-// implementation (IniFileText) everywhere else, and in tests. Texts and paths are UTF-8.
+// implementation (IniFileText) everywhere else, and in tests. Texts and paths are UTF-8. The
+// system keeps a file it creates in the ANSI code page, so there only text of that code page
+// survives a write; the companion writes nothing but digits.
 #include <memory>
 #include <string>
 #include <string_view>
