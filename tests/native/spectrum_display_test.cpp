@@ -1,0 +1,352 @@
+// The display's arrays and pixels: bars and peaks following and falling, the rows of line values,
+// the order of the layers, the lamp indicator strip, and drawing that stays inside the bitmaps
+// whatever the settings hold.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "engine_state.h"
+#include "spectrum_display.h"
+#include "ui/bitmap.h"
+
+namespace kivrel {
+namespace {
+
+constexpr ui::Colour Black = 0x000000;
+constexpr ui::Colour White = 0xFFFFFF;
+constexpr ui::Colour Red = 0x0000FF;
+constexpr ui::Colour Blue = 0xFF0000;
+constexpr ui::Colour Yellow = 0x00FFFF;
+constexpr ui::Colour Purple = 0x400040;
+
+// A state with its own bitmaps, in which only what a test sets shows: every band marker parked
+// on the right frame column (bin 576) and the curve on the bottom frame row (value 0).
+struct DisplayState {
+  ui::Bitmap graph{GraphWidth, GraphHeight};
+  ui::Bitmap lamps{LampBitmapWidth, LampBitmapHeight};
+  EngineState s;
+  DisplayState() {
+    s.GraphBitmap = &graph;
+    s.LampBitmap = &lamps;
+    s.BandFrom.fill(Bins);
+    s.BandTo.fill(Bins);
+  }
+};
+
+int CountColour(const ui::Bitmap& b, ui::Colour colour) {
+  int n = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) == colour;
+  return n;
+}
+
+// ---- Arrays -----------------------------------------------------------------------------------
+
+TEST(DisplayArrays, BarAtNineFallsByTwoEachTickAndStopsAtZero) {
+  EngineState s;
+  s.FallBars[40] = 9;
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 6; ++i) {
+    UpdateDisplayArrays(s);
+    seen.push_back(s.FallBars[40]);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{7, 5, 3, 1, 0, 0}));
+}
+
+TEST(DisplayArrays, PeakFallsByOneOnTheFirstTickAndEveryFourthAfter) {
+  EngineState s;
+  s.PeakLine[7] = 10;
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 9; ++i) {
+    UpdateDisplayArrays(s);
+    seen.push_back(s.PeakLine[7]);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{9, 9, 9, 9, 8, 8, 8, 8, 7}));
+}
+
+TEST(DisplayArrays, CountersRunPeakZeroToThreeAndFallStaysZero) {
+  EngineState s;
+  std::vector<int> peak, fall;
+  for (int i = 0; i < 5; ++i) {
+    UpdateDisplayArrays(s);
+    peak.push_back(s.PeakTick);
+    fall.push_back(s.FallTick);
+  }
+  EXPECT_EQ(peak, (std::vector<int>{1, 2, 3, 0, 1}));
+  EXPECT_EQ(fall, (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
+TEST(DisplayArrays, AmplitudeAtOrAboveAnEntryTakesItOnTheSameTick) {
+  struct Case {
+    int32_t before, amplitude, peakAfter, barAfter;
+  } cases[] = {
+      {10, 10, 10, 10},  // equal: taken, no fall
+      {10, 30, 30, 30},
+      {10, 4, 9, 8},     // below: both fall (first tick is a peak-falling tick)
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EngineState s;
+    s.PeakLine[3] = s.FallBars[3] = c.before;
+    s.Amplitude[3] = c.amplitude;
+    UpdateDisplayArrays(s);
+    EXPECT_EQ(s.PeakLine[3], c.peakAfter) << c.before << " " << c.amplitude;
+    EXPECT_EQ(s.FallBars[3], c.barAfter) << c.before << " " << c.amplitude;
+  }
+}
+
+// ---- Graph pixels -------------------------------------------------------------------------------
+
+TEST(GraphPixels, LineValueLiesOnRow251MinusValue) {
+  for (int32_t v : {1, 100, 249, 250}) {
+    DisplayState d;
+    d.s.PeakLine.fill(v);
+    ComposeGraph(d.s);
+    for (int x : {1, 300, 576}) EXPECT_EQ(d.graph.Pixel(x, 251 - v), Red) << v << " at " << x;
+    EXPECT_EQ(d.graph.Pixel(300, 251 - v + 1), Black) << v;
+    if (v < 250) {
+      EXPECT_EQ(d.graph.Pixel(300, 251 - v - 1), Black) << v;
+    }
+  }
+}
+
+TEST(GraphPixels, ZeroLiesOnTheBottomFrameRowAndIsHidden) {
+  DisplayState d;  // peaks and curve all 0
+  ComposeGraph(d.s);
+  EXPECT_EQ(CountColour(d.graph, Red), 0);
+  EXPECT_EQ(CountColour(d.graph, Blue), 0);
+}
+
+TEST(GraphPixels, PolylineCoversBothEndPoints) {
+  DisplayState d;
+  d.s.ThresholdCurve.fill(100);
+  d.s.ThresholdCurve[0] = 20;
+  d.s.ThresholdCurve[575] = 200;
+  ComposeGraph(d.s);
+  EXPECT_EQ(d.graph.Pixel(1, 251 - 20), Blue);
+  EXPECT_EQ(d.graph.Pixel(576, 251 - 200), Blue);
+  EXPECT_EQ(d.graph.Pixel(577, 251 - 200), Black);  // the frame column
+}
+
+TEST(GraphPixels, BarCoversRowsUpFrom250AndNothingForZero) {
+  struct Case {
+    int32_t value, top;
+  } cases[] = {{1, 250}, {9, 242}, {250, 1}};
+  for (const Case& c : cases) {
+    DisplayState d;
+    d.s.FallBars[99] = c.value;
+    ComposeGraph(d.s);
+    EXPECT_EQ(d.graph.Pixel(100, 250), White) << c.value;
+    EXPECT_EQ(d.graph.Pixel(100, c.top), White) << c.value;
+    EXPECT_EQ(d.graph.Pixel(100, c.top - 1), Black) << c.value;
+    EXPECT_EQ(d.graph.Pixel(100, 251), Black) << c.value;
+    EXPECT_EQ(CountColour(d.graph, White), c.value) << c.value;
+  }
+  DisplayState zero;
+  ComposeGraph(zero.s);
+  EXPECT_EQ(CountColour(zero.graph, White), 0);
+}
+
+TEST(GraphPixels, MarkersCoverRows1To250OfTheirColumn) {
+  DisplayState d;
+  d.s.BandFrom[2] = 10;
+  d.s.BandTo[2] = 20;
+  ComposeGraph(d.s);
+  const ui::Colour band3 = BandColours[2];
+  for (int x : {11, 21}) {
+    EXPECT_EQ(d.graph.Pixel(x, 0), Black);
+    EXPECT_EQ(d.graph.Pixel(x, 1), band3);
+    EXPECT_EQ(d.graph.Pixel(x, 250), band3);
+    EXPECT_EQ(d.graph.Pixel(x, 251), Black);
+  }
+  EXPECT_EQ(CountColour(d.graph, band3), 2 * 250);
+}
+
+TEST(GraphPixels, BandDrawnLastShowsWhereMarkersShareAColumn) {
+  DisplayState d;
+  d.s.BandFrom.fill(200);
+  d.s.BandTo.fill(200);
+  ComposeGraph(d.s);
+  EXPECT_EQ(d.graph.Pixel(201, 120), BandColours[7]);
+}
+
+TEST(GraphPixels, LayersCoverEachOtherInOrder) {
+  DisplayState d;
+  // Column 101: a peak under a bar, the bar under a marker; column 301: a marker under the curve.
+  d.s.PeakLine.fill(50);
+  d.s.FallBars[100] = 100;
+  d.s.FallBars[200] = 100;
+  d.s.BandFrom[0] = 200;
+  d.s.BandTo[0] = 300;
+  d.s.ThresholdCurve.fill(150);
+  d.s.ThresholdCurve[0] = 250;
+  ComposeGraph(d.s);
+  EXPECT_EQ(d.graph.Pixel(50, 201), Red);          // peak alone
+  EXPECT_EQ(d.graph.Pixel(101, 201), White);       // bar over peak
+  EXPECT_EQ(d.graph.Pixel(201, 201), BandColours[0]);  // marker over bar
+  EXPECT_EQ(d.graph.Pixel(301, 101), Blue);        // curve over marker
+  EXPECT_EQ(d.graph.Pixel(301, 102), BandColours[0]);
+  EXPECT_EQ(d.graph.Pixel(1, 1), Blue);            // curve point of 250 under the top frame row
+  for (int x = 0; x < GraphWidth; ++x) {
+    EXPECT_EQ(d.graph.Pixel(x, 0), Black);
+    EXPECT_EQ(d.graph.Pixel(x, 251), Black);
+  }
+  for (int y = 0; y < GraphHeight; ++y) {
+    EXPECT_EQ(d.graph.Pixel(0, y), Black);
+    EXPECT_EQ(d.graph.Pixel(577, y), Black);
+  }
+}
+
+TEST(GraphPixels, MarkerOfABinJustOutsideTheBinsIsHiddenByTheFrame) {
+  DisplayState d;
+  d.s.BandFrom[5] = -1;   // column 0
+  d.s.BandTo[5] = Bins;   // column 577
+  ComposeGraph(d.s);
+  EXPECT_EQ(CountColour(d.graph, BandColours[5]), 0);
+}
+
+// Hand-edited settings can hold any number: nothing is drawn outside the bitmap, nothing wraps.
+TEST(GraphPixels, WildCurveAndBandsStayOutsideTheGraph) {
+  struct Case {
+    int32_t curve, band;
+  } cases[] = {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {1000, 5000}, {-1000, -5000}};
+  for (const Case& c : cases) {
+    DisplayState d;
+    d.s.ThresholdCurve.fill(c.curve);
+    d.s.BandFrom.fill(c.band);
+    d.s.BandTo.fill(c.band);
+    ComposeGraph(d.s);
+    EXPECT_EQ(CountColour(d.graph, Blue), 0) << c.curve;
+    for (ui::Colour band : BandColours) EXPECT_EQ(CountColour(d.graph, band), 0) << c.band;
+  }
+}
+
+TEST(GraphPixels, ACurveEntryOffTheGraphStillJoinsItsNeighbours) {
+  DisplayState d;
+  d.s.ThresholdCurve.fill(100);
+  d.s.ThresholdCurve[300] = INT_MAX;
+  ComposeGraph(d.s);
+  EXPECT_EQ(d.graph.Pixel(300, 151), Blue);
+  EXPECT_EQ(d.graph.Pixel(302, 151), Blue);
+  // The two steep segments run off the top of the graph.
+  EXPECT_TRUE(d.graph.Pixel(300, 1) == Blue || d.graph.Pixel(301, 1) == Blue);
+}
+
+TEST(GraphPixels, NothingWithoutTheBitmaps) {
+  EngineState s;
+  s.FallBars[0] = 9;
+  ComposeDisplay(s);
+  DrawBandMarkers(s);
+  DrawThresholdCurve(s);
+  EXPECT_EQ(s.FallBars[0], 9);
+  EXPECT_EQ(s.PeakTick, 0);
+}
+
+// ---- Lamp indicators ----------------------------------------------------------------------------
+
+// The centre of circle k (1..8).
+ui::Point Centre(int k) {
+  const IntRect& r = LampDotRects[k - 1];
+  return {(r.Left + r.Right - 1) / 2, (r.Top + r.Bottom - 1) / 2};
+}
+
+TEST(LampIndicators, LeftmostCircleShowsBit7) {
+  struct Case {
+    uint8_t byte;
+    int litLamp;
+  } cases[] = {{0x80, 1}, {0x01, 8}, {0x10, 4}};
+  for (const Case& c : cases) {
+    ui::Bitmap b(LampBitmapWidth, LampBitmapHeight);
+    ComposeLampIndicators(b, c.byte);
+    for (int k = 1; k <= 8; ++k) {
+      const ui::Point p = Centre(k);
+      EXPECT_EQ(b.Pixel(p.X, p.Y), k == c.litLamp ? Yellow : Purple) << int(c.byte) << " lamp " << k;
+    }
+  }
+}
+
+TEST(LampIndicators, CirclesFillTheirBoxesTouchingEachEdgeAtItsMiddle) {
+  ui::Bitmap b(LampBitmapWidth, LampBitmapHeight);
+  ComposeLampIndicators(b, 0xFF);
+  for (int k = 1; k <= 8; ++k) {
+    const IntRect& r = LampDotRects[k - 1];
+    const ui::Point c = Centre(k);
+    EXPECT_EQ(b.Pixel(r.Left, c.Y), Yellow) << k;
+    EXPECT_EQ(b.Pixel(r.Right - 1, c.Y), Yellow) << k;
+    EXPECT_EQ(b.Pixel(c.X, r.Top), Yellow) << k;
+    EXPECT_EQ(b.Pixel(c.X, r.Bottom - 1), Yellow) << k;
+    EXPECT_EQ(b.Pixel(r.Left, r.Top), Black) << k;  // a circle, not a square
+    EXPECT_EQ(b.Pixel(r.Right, c.Y), Black) << k;
+  }
+}
+
+TEST(LampIndicators, BlackBackgroundYellowFrameAndTheWhiteLastColumnAndRow) {
+  ui::Bitmap b(LampBitmapWidth, LampBitmapHeight);
+  ComposeLampIndicators(b, 0x00);
+  EXPECT_EQ(b.Pixel(0, 0), Black);
+  EXPECT_EQ(b.Pixel(270, 24), Black);
+  EXPECT_EQ(b.Pixel(270, 10), Black);
+  for (int x = 1; x <= 269; ++x) {
+    EXPECT_EQ(b.Pixel(x, 1), Yellow) << x;
+    EXPECT_EQ(b.Pixel(x, 23), Yellow) << x;
+  }
+  for (int y = 1; y <= 23; ++y) {
+    EXPECT_EQ(b.Pixel(1, y), Yellow) << y;
+    EXPECT_EQ(b.Pixel(269, y), Yellow) << y;
+  }
+  for (int y = 0; y < LampBitmapHeight; ++y) EXPECT_EQ(b.Pixel(271, y), White) << y;
+  for (int x = 0; x < LampBitmapWidth; ++x) EXPECT_EQ(b.Pixel(x, 25), White) << x;
+  EXPECT_EQ(b.Pixel(2, 2), Black);
+}
+
+TEST(LampIndicators, DrawCopiesTheStripIntoThePictureAtItsSize) {
+  DisplayState d;
+  ui::Image image(nullptr);
+  image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
+  DrawLampIndicators(d.s, image, 0xA5);
+  ASSERT_EQ(image.Picture().Width(), LampBitmapWidth);
+  ASSERT_EQ(image.Picture().Height(), LampBitmapHeight);
+  EXPECT_TRUE(image.Picture() == d.lamps);
+}
+
+// ---- The tick -------------------------------------------------------------------------------------
+
+TEST(DisplayTickTest, CopiesTheGraphOntoTheWindowAt10And10AndTheStripIntoThePicture) {
+  DisplayState d;
+  d.s.Amplitude.fill(120);
+  d.s.ThresholdCurve.fill(180);
+  d.s.LampByte = 0x81;
+  ui::Bitmap window(599, 501);
+  window.Canvas().Brush.Colour = 0x123456;
+  window.Canvas().FillRect(window.Bounds());
+  ui::Image image(nullptr);
+  image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
+  DisplayTick(d.s, window.Canvas(), image);
+  EXPECT_EQ(d.s.FallBars[0], 120);
+  for (int y = 0; y < GraphHeight; ++y)
+    for (int x = 0; x < GraphWidth; ++x)
+      ASSERT_EQ(window.Pixel(GraphLeft + x, GraphTop + y), d.graph.Pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(window.Pixel(9, 9), 0x123456u);
+  EXPECT_EQ(window.Pixel(588, 262), 0x123456u);
+  EXPECT_TRUE(image.Picture() == d.lamps);
+  EXPECT_EQ(d.lamps.Pixel(Centre(1).X, Centre(1).Y), Yellow);
+  EXPECT_EQ(d.lamps.Pixel(Centre(2).X, Centre(2).Y), Purple);
+}
+
+TEST(DisplayTickTest, BlankingFillsExactlyTheGraphAreaWithButtonFace) {
+  ui::Bitmap window(599, 501);
+  window.Canvas().Brush.Colour = 0x123456;
+  window.Canvas().FillRect(window.Bounds());
+  BlankGraphArea(window.Canvas());
+  const ui::Colour face = ui::ClassicSystemColours().Resolve(ui::clBtnFace);
+  EXPECT_EQ(window.Pixel(10, 10), face);
+  EXPECT_EQ(window.Pixel(587, 261), face);
+  EXPECT_EQ(window.Pixel(588, 261), 0x123456u);
+  EXPECT_EQ(window.Pixel(587, 262), 0x123456u);
+  EXPECT_EQ(window.Pixel(9, 10), 0x123456u);
+}
+
+}  // namespace
+}  // namespace kivrel
