@@ -1,0 +1,325 @@
+// The window of a form: its frame and title bar buttons from the border style, an exact client
+// size, our own pixels blitted straight onto it, mouse input with capture, the non-client hit
+// test, closing through the model, and the modal showing's owner.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "peer_base.h"
+#include "ui/application.h"
+#include "ui/form.h"
+
+namespace ui::win32 {
+namespace {
+
+class FormPeer final : public WindowPeer {
+ public:
+  FormPeer(Win32Backend& backend, Form& form) : WindowPeer(backend, form), form_(form) {
+    classes::Ensure();
+    ourClass_ = true;
+    DWORD ex = 0;
+    DWORD style = Styles(ex);
+    RECT r = Outer(style, ex);
+    CreateWindowExW(ex, classes::Name(classes::Form), CaptionText().c_str(), style, form.Left(), form.Top(),
+                    r.right - r.left, r.bottom - r.top, nullptr, nullptr, ModuleInstance(), this);
+    ApplyIcon();
+  }
+
+  void Invalidate(const Rect& area) override {
+    if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_)) return;
+    // What a handler painted reaches the screen at once, in one blit of our pixels.
+    HDC dc = GetDC(hwnd_);
+    BlitBitmap(dc, area.Left, area.Top, form_.ClientBitmap(), area);
+    ReleaseDC(hwnd_, dc);
+  }
+
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
+    switch (msg) {
+      case WM_NCCALCSIZE: {
+        // The form's inner border lies outside the client area, like the frame.
+        result = CallWindowProcW(baseProc_, hwnd_, msg, wp, lp);
+        int bw = form_.BorderWidth();
+        RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+        if (bw > 0) InflateRect(r, -bw, -bw);
+        return true;
+      }
+      case WM_NCPAINT:
+        result = CallWindowProcW(baseProc_, hwnd_, msg, wp, lp);
+        PaintInnerBorder();
+        return true;
+      case WM_NCACTIVATE:
+        result = CallWindowProcW(baseProc_, hwnd_, msg, wp, lp);
+        PaintInnerBorder();
+        return true;
+      case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        FillRect(reinterpret_cast<HDC>(wp), &r, State().BrushFor(ColourOf(form_.Colour())));
+        result = 1;
+        return true;
+      }
+      case WM_PAINT: {
+        // The system's own repaint shows the form's colour; whoever draws restores the rest.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        FillRect(dc, &ps.rcPaint, State().BrushFor(ColourOf(form_.Colour())));
+        EndPaint(hwnd_, &ps);
+        result = 0;
+        return true;
+      }
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        form_.UserMouseDown(ButtonOf(msg), ShiftFromKeys(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        result = 0;
+        return true;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+        form_.UserMouseUp(ButtonOf(msg), ShiftFromKeys(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        result = 0;
+        return true;
+      case WM_MOUSEMOVE:
+        form_.UserMouseMove(ShiftFromKeys(wp), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        result = 0;
+        return true;
+      case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lp) != hwnd_ && form_.MouseCaptured()) form_.UserCaptureLost();
+        return false;
+      case WM_NCHITTEST: {
+        LRESULT inherited = CallWindowProcW(baseProc_, hwnd_, msg, wp, lp);
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ScreenToClient(hwnd_, &pt);
+        result = LRESULT(static_cast<int>(form_.UserHitTest(pt.x, pt.y, HitTest(int(inherited)))));
+        return true;
+      }
+      case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wp) == hwnd_ && LOWORD(lp) == HTCLIENT) {
+          SetCursor(CursorFor(form_.Cursor() == crDefault ? crArrow : form_.Cursor()));
+          result = TRUE;
+          return true;
+        }
+        return false;
+      case WM_CLOSE:
+        // The model decides: hide, destroy later, keep, or end the program.
+        form_.UserClose();
+        result = 0;
+        return true;
+      case WM_MOVE:
+        if (!IsIconic(hwnd_)) {
+          RECT r;
+          GetWindowRect(hwnd_, &r);
+          form_.UserMoved(r.left, r.top);
+        }
+        return false;
+      case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+          HWND f = GetFocus();
+          if (f && IsChild(hwnd_, f)) lastFocus_ = f;
+          return false;
+        }
+        if (!HIWORD(wp)) {
+          HWND target = lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_)
+                            ? lastFocus_
+                            : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+          SetFocus(target && IsWindowEnabled(target) ? target : hwnd_);
+          result = 0;
+          return true;
+        }
+        return false;
+      case WM_GETDLGCODE: return false;
+      default: return WindowPeer::OnMessage(msg, wp, lp, result);
+    }
+  }
+
+  void Sync(Property what) override {
+    if (!hwnd_) return;
+    switch (what) {
+      case Property::Bounds: ApplyFormBounds(); break;
+      case Property::Visible: ApplyVisible(); break;
+      case Property::Enabled: {
+        const bool on = form_.Enabled() && !form_.DisabledByModal();
+        EnableWindow(hwnd_, on);
+        if (on && IsWindowVisible(hwnd_)) {
+          HWND active = GetActiveWindow();
+          // Back from a modal showing: the window that owned it takes the focus again.
+          if (!active || !IsWindowVisible(active) || !IsWindowEnabled(active)) SetActiveWindow(hwnd_);
+        }
+        break;
+      }
+      case Property::Caption: SetWindowTextW(hwnd_, CaptionText().c_str()); break;
+      case Property::Colour: InvalidateRect(hwnd_, nullptr, TRUE); break;
+      case Property::Style: ApplyStyle(); break;
+      case Property::Capture:
+        if (form_.MouseCaptured()) {
+          if (GetCapture() != hwnd_) SetCapture(hwnd_);
+        } else if (GetCapture() == hwnd_) {
+          ReleaseCapture();
+        }
+        break;
+      case Property::Cursor: {
+        POINT pt;
+        GetCursorPos(&pt);
+        if (WindowFromPoint(pt) == hwnd_ || GetCapture() == hwnd_)
+          SetCursor(CursorFor(form_.Cursor() == crDefault ? crArrow : form_.Cursor()));
+        break;
+      }
+      default: break;
+    }
+  }
+
+ private:
+  static MouseButton ButtonOf(UINT msg) {
+    switch (msg) {
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP: return mbRight;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONUP: return mbMiddle;
+      default: return mbLeft;
+    }
+  }
+
+  DWORD Styles(DWORD& ex) const {
+    DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    ex = WS_EX_CONTROLPARENT;
+    const BorderIcons icons = form_.BorderIcons();
+    DWORD buttons = 0;
+    if (icons & biSystemMenu) {
+      buttons |= WS_SYSMENU;
+      if (icons & biMinimize) buttons |= WS_MINIMIZEBOX;
+      if (icons & biMaximize) buttons |= WS_MAXIMIZEBOX;
+    }
+    switch (form_.BorderStyle()) {
+      case BorderStyle::None: style |= WS_POPUP; break;
+      case BorderStyle::Single: style |= WS_CAPTION | buttons; break;
+      case BorderStyle::Sizeable: style |= WS_CAPTION | WS_THICKFRAME | buttons; break;
+      case BorderStyle::Dialog:
+        style |= WS_POPUP | WS_CAPTION | (buttons & WS_SYSMENU);
+        ex |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        break;
+      case BorderStyle::ToolWindow:
+        style |= WS_CAPTION | (buttons & WS_SYSMENU);
+        ex |= WS_EX_TOOLWINDOW;
+        break;
+      case BorderStyle::SizeToolWin:
+        style |= WS_CAPTION | WS_THICKFRAME | (buttons & WS_SYSMENU);
+        ex |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    return style;
+  }
+
+  // The window rectangle that gives the model's client size (plus the inner border).
+  RECT Outer(DWORD style, DWORD ex) const {
+    const int bw = form_.BorderWidth();
+    RECT r{0, 0, form_.ClientWidth() + 2 * bw, form_.ClientHeight() + 2 * bw};
+    AdjustWindowRectEx(&r, style & ~WS_VISIBLE, FALSE, ex);
+    return r;
+  }
+
+  RECT CurrentOuter() const {
+    return Outer(DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)), DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  }
+
+  void ApplyFormBounds() {
+    RECT r = CurrentOuter();
+    SetWindowPos(hwnd_, nullptr, form_.Left(), form_.Top(), r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void ApplyStyle() {
+    DWORD ex = 0;
+    DWORD style = Styles(ex);
+    DWORD keep = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(style | keep));
+    SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, LONG_PTR(ex));
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    ApplyFormBounds();
+    ApplyIcon();
+  }
+
+  void ApplyIcon() {
+    if (form_.Icon() == 0) return;
+    HICON icon = LoadIconW(ModuleInstance(), MAKEINTRESOURCEW(form_.Icon()));
+    if (!icon) icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(form_.Icon()));
+    if (icon) {
+      SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+  }
+
+  void PaintInnerBorder() {
+    const int bw = form_.BorderWidth();
+    if (bw <= 0) return;
+    RECT wr, cr;
+    GetWindowRect(hwnd_, &wr);
+    GetClientRect(hwnd_, &cr);
+    POINT o{0, 0};
+    ClientToScreen(hwnd_, &o);
+    RECT inner{o.x - wr.left, o.y - wr.top, o.x - wr.left + cr.right, o.y - wr.top + cr.bottom};
+    RECT outer = inner;
+    InflateRect(&outer, bw, bw);
+    HDC dc = GetWindowDC(hwnd_);
+    ExcludeClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
+    FillRect(dc, &outer, State().BrushFor(ColourOf(form_.Colour())));
+    ReleaseDC(hwnd_, dc);
+  }
+
+  HWND OwnerWindow() const {
+    HWND active = GetActiveWindow();
+    Application& app = form_.App();
+    for (Form* f : app.Forms())
+      if (f != &form_ && WindowOf(*f) == active && active) return active;
+    for (Form* f : app.Forms())
+      if (f != &form_ && f->Visible() && WindowOf(*f)) return WindowOf(*f);
+    return nullptr;
+  }
+
+  void ApplyVisible() {
+    if (!form_.Visible()) {
+      ShowWindow(hwnd_, SW_HIDE);
+      return;
+    }
+    if (form_.Modal()) {
+      // Owned by the window it was opened over, so it stays above it.
+      SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(OwnerWindow()));
+    }
+    if (!shownOnce_) {
+      shownOnce_ = true;
+      Centre();
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+  }
+
+  // The model centres the client size; the window with its frame is centred instead.
+  void Centre() {
+    Rect area;
+    switch (form_.Position()) {
+      case FormPosition::ScreenCenter: area = Backend().ScreenRect(); break;
+      case FormPosition::DesktopCenter: area = Backend().DesktopRect(); break;
+      default: return;
+    }
+    RECT r = CurrentOuter();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int left = area.Left + (area.Width() - w) / 2, top = area.Top + (area.Height() - h) / 2;
+    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form_.UserMoved(left, top);
+  }
+
+  Form& form_;
+  HWND lastFocus_ = nullptr;
+  bool shownOnce_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ui::Peer> MakeFormPeer(Win32Backend& backend, Control& control) {
+  auto peer = std::make_unique<FormPeer>(backend, static_cast<Form&>(control));
+  if (!peer->Handle()) return nullptr;
+  return peer;
+}
+
+}  // namespace ui::win32

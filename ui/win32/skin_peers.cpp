@@ -1,0 +1,295 @@
+// The companion's skinned controls, drawn in a look of our own: shades of the window's colour,
+// a framed panel, a vertical slider with a groove, ticks and a thumb, and a check box.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "peer_base.h"
+#include "ui/skin.h"
+
+namespace ui::win32 {
+namespace {
+
+COLORREF Shade(COLORREF c, int percent) {
+  auto f = [&](int v) { return std::clamp(v * percent / 100, 0, 255); };
+  return RGB(f(GetRValue(c)), f(GetGValue(c)), f(GetBValue(c)));
+}
+COLORREF Tint(COLORREF c, int percent) {  // towards white
+  auto f = [&](int v) { return std::clamp(v + (255 - v) * percent / 100, 0, 255); };
+  return RGB(f(GetRValue(c)), f(GetGValue(c)), f(GetBValue(c)));
+}
+
+void Box(HDC dc, const RECT& r, COLORREF fill, COLORREF edge) {
+  HPEN pen = CreatePen(PS_SOLID, 1, edge);
+  HBRUSH brush = CreateSolidBrush(fill);
+  HGDIOBJ op = SelectObject(dc, pen), ob = SelectObject(dc, brush);
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, op);
+  SelectObject(dc, ob);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+class SkinPanelPeer final : public WindowPeer {
+ public:
+  SkinPanelPeer(Win32Backend& b, SkinPanel& p) : WindowPeer(b, p), panel_(p) {
+    Create(nullptr, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+  }
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
+    if (msg == WM_ERASEBKGND) {
+      result = 1;
+      return true;
+    }
+    if (msg == WM_PAINT) {
+      BufferedPaint paint(hwnd_);
+      HDC dc = paint.Dc();
+      RECT r = paint.Client();
+      const COLORREF base = ParentColour();
+      // A dark outline with a light inner line, on a slightly lighter face.
+      Box(dc, r, Tint(base, 25), Shade(base, 55));
+      RECT inner = r;
+      InflateRect(&inner, -1, -1);
+      HPEN light = CreatePen(PS_SOLID, 1, Tint(base, 70));
+      HGDIOBJ old = SelectObject(dc, light);
+      MoveToEx(dc, inner.left, inner.bottom - 1, nullptr);
+      LineTo(dc, inner.left, inner.top);
+      LineTo(dc, inner.right, inner.top);
+      SelectObject(dc, old);
+      DeleteObject(light);
+      if (panel_.ShowCaption() && !panel_.Caption().empty())
+        DrawTextIn(dc, CurrentFont(), ColourOf(panel_.Font().Colour), CaptionText(), r,
+                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      result = 0;
+      return true;
+    }
+    return WindowPeer::OnMessage(msg, wp, lp, result);
+  }
+
+ private:
+  SkinPanel& panel_;
+};
+
+class SkinSliderPeer final : public WindowPeer {
+ public:
+  SkinSliderPeer(Win32Backend& b, SkinSlider& s) : WindowPeer(b, s), slider_(s) {
+    Create(nullptr, WS_TABSTOP, 0);
+  }
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
+    switch (msg) {
+      case WM_ERASEBKGND: result = 1; return true;
+      case WM_PAINT: Paint(); result = 0; return true;
+      case WM_GETDLGCODE: result = DLGC_WANTARROWS; return true;
+      case WM_LBUTTONDOWN:
+        SetFocus(hwnd_);
+        dragging_ = true;
+        SetCapture(hwnd_);
+        Track(lp);
+        result = 0;
+        return true;
+      case WM_MOUSEMOVE:
+        if (dragging_) Track(lp);
+        result = 0;
+        return true;
+      case WM_LBUTTONUP:
+        if (dragging_) Track(lp);
+        dragging_ = false;
+        if (GetCapture() == hwnd_) ReleaseCapture();
+        result = 0;
+        return true;
+      case WM_CAPTURECHANGED: dragging_ = false; return false;
+      case WM_MOUSEWHEEL:
+        slider_.UserSetValue(slider_.Value() + (GET_WHEEL_DELTA_WPARAM(wp) > 0 ? 1 : -1));
+        result = 0;
+        return true;
+      case WM_KEYDOWN: {
+        const int page = std::max(1, (slider_.MaxValue() - slider_.MinValue()) / 10);
+        int v = slider_.Value();
+        switch (wp) {
+          case VK_UP: case VK_RIGHT: v += 1; break;
+          case VK_DOWN: case VK_LEFT: v -= 1; break;
+          case VK_PRIOR: v += page; break;
+          case VK_NEXT: v -= page; break;
+          case VK_HOME: v = slider_.MaxValue(); break;
+          case VK_END: v = slider_.MinValue(); break;
+          default: return WindowPeer::OnMessage(msg, wp, lp, result);
+        }
+        slider_.UserSetValue(v);
+        result = 0;
+        return true;
+      }
+      default: return WindowPeer::OnMessage(msg, wp, lp, result);
+    }
+  }
+
+ protected:
+  void SyncMore(Property what) override {
+    if (what == Property::Position || what == Property::Range || what == Property::Style ||
+        what == Property::Enabled)
+      InvalidateRect(hwnd_, nullptr, FALSE);
+  }
+
+ private:
+  static constexpr int kThumb = 9;  // thumb thickness along the track
+  bool Vertical() const { return slider_.Orientation() == trVertical; }
+  int Length() const { return Vertical() ? slider_.Height() : slider_.Width(); }
+  // The thumb's centre along the track; vertical sliders have their maximum at the top.
+  int ThumbCentre() const {
+    const int span = slider_.MaxValue() - slider_.MinValue();
+    const int travel = std::max(0, Length() - kThumb);
+    const int offset = span > 0 ? int((long long)(slider_.Value() - slider_.MinValue()) * travel / span) : 0;
+    return kThumb / 2 + (Vertical() ? travel - offset : offset);
+  }
+  void Track(LPARAM lp) {
+    const int at = Vertical() ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp);
+    const int travel = std::max(1, Length() - kThumb);
+    int offset = std::clamp(at - kThumb / 2, 0, travel);
+    if (Vertical()) offset = travel - offset;
+    const int span = slider_.MaxValue() - slider_.MinValue();
+    const int value = slider_.MinValue() + int(((long long)offset * span + travel / 2) / travel);
+    slider_.UserSetValue(value);
+  }
+  void Paint() {
+    BufferedPaint paint(hwnd_);
+    HDC dc = paint.Dc();
+    RECT r = paint.Client();
+    const COLORREF base = ParentColour();
+    PaintParentBackground(dc, r);
+    const int w = r.right, h = r.bottom;
+    const COLORREF dark = Shade(base, 45), light = Tint(base, 60);
+    // Groove along the middle.
+    RECT groove = Vertical() ? RECT{w / 2 - 2, kThumb / 2, w / 2 + 2, h - kThumb / 2}
+                             : RECT{kThumb / 2, h / 2 - 2, w - kThumb / 2, h / 2 + 2};
+    Box(dc, groove, Shade(base, 70), dark);
+    if (slider_.ShowTicks()) {
+      HPEN pen = CreatePen(PS_SOLID, 1, dark);
+      HGDIOBJ old = SelectObject(dc, pen);
+      for (int i = 0; i <= 10; ++i) {
+        const int at = kThumb / 2 + (Length() - kThumb) * i / 10;
+        if (Vertical()) {
+          MoveToEx(dc, 1, at, nullptr);
+          LineTo(dc, 4, at);
+          MoveToEx(dc, w - 4, at, nullptr);
+          LineTo(dc, w - 1, at);
+        } else {
+          MoveToEx(dc, at, 1, nullptr);
+          LineTo(dc, at, 4);
+          MoveToEx(dc, at, h - 4, nullptr);
+          LineTo(dc, at, h - 1);
+        }
+      }
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+    const int c = ThumbCentre();
+    RECT thumb = Vertical() ? RECT{2, c - kThumb / 2, w - 2, c - kThumb / 2 + kThumb}
+                            : RECT{c - kThumb / 2, 2, c - kThumb / 2 + kThumb, h - 2};
+    const bool on = slider_.Enabled();
+    Box(dc, thumb, on ? light : Tint(base, 30), on ? Shade(base, 35) : dark);
+    if (GetFocus() == hwnd_) {
+      RECT f = thumb;
+      InflateRect(&f, -2, -2);
+      DrawFocusRect(dc, &f);
+    }
+  }
+  SkinSlider& slider_;
+  bool dragging_ = false;
+};
+
+class SkinCheckBoxPeer final : public WindowPeer {
+ public:
+  SkinCheckBoxPeer(Win32Backend& b, SkinCheckBox& c) : WindowPeer(b, c), box_(c) { Create(nullptr, WS_TABSTOP, 0); }
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
+    switch (msg) {
+      case WM_ERASEBKGND: result = 1; return true;
+      case WM_PAINT: Paint(); result = 0; return true;
+      case WM_LBUTTONDOWN:
+        SetFocus(hwnd_);
+        pressed_ = true;
+        SetCapture(hwnd_);
+        result = 0;
+        return true;
+      case WM_LBUTTONUP: {
+        const bool was = pressed_;
+        pressed_ = false;
+        if (GetCapture() == hwnd_) ReleaseCapture();
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        if (was && PtInRect(&r, pt)) box_.UserClick();
+        result = 0;
+        return true;
+      }
+      case WM_CAPTURECHANGED: pressed_ = false; return false;
+      case WM_KEYDOWN:
+        if (wp == VK_SPACE) {
+          box_.UserClick();
+          result = 0;
+          return true;
+        }
+        return WindowPeer::OnMessage(msg, wp, lp, result);
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS: InvalidateRect(hwnd_, nullptr, FALSE); return false;
+      default: return WindowPeer::OnMessage(msg, wp, lp, result);
+    }
+  }
+
+ protected:
+  void SyncMore(Property what) override {
+    if (what == Property::Checked || what == Property::Style || what == Property::Enabled)
+      InvalidateRect(hwnd_, nullptr, FALSE);
+  }
+
+ private:
+  void Paint() {
+    BufferedPaint paint(hwnd_);
+    HDC dc = paint.Dc();
+    RECT r = paint.Client();
+    const COLORREF base = ParentColour();
+    PaintParentBackground(dc, r);
+    const int size = std::min<int>(13, std::min(r.right, r.bottom));
+    RECT box{2, (r.bottom - size) / 2, 2 + size, (r.bottom - size) / 2 + size};
+    Box(dc, box, Tint(base, 75), Shade(base, box_.Enabled() ? 40 : 70));
+    if (box_.Checked()) {
+      HPEN pen = CreatePen(PS_SOLID, 2, Shade(base, 25));
+      HGDIOBJ old = SelectObject(dc, pen);
+      MoveToEx(dc, box.left + 3, box.top + size / 2, nullptr);
+      LineTo(dc, box.left + size / 2 - 1, box.bottom - 4);
+      LineTo(dc, box.right - 3, box.top + 3);
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+    if (!box_.Caption().empty()) {
+      RECT t{box.right + 4, 0, r.right, r.bottom};
+      DrawTextIn(dc, CurrentFont(), ColourOf(box_.Font().Colour), CaptionText(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (GetFocus() == hwnd_) {
+      RECT f = box;
+      InflateRect(&f, 1, 1);
+      DrawFocusRect(dc, &f);
+    }
+  }
+  SkinCheckBox& box_;
+  bool pressed_ = false;
+};
+
+template <class P, class C>
+std::unique_ptr<ui::Peer> Make(Win32Backend& b, Control& c) {
+  auto p = std::make_unique<P>(b, static_cast<C&>(c));
+  if (!p->Handle()) return nullptr;
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<ui::Peer> MakeSkinPeer(Win32Backend& b, Control& c) {
+  switch (c.Kind()) {
+    case ControlKind::SkinPanel: return Make<SkinPanelPeer, SkinPanel>(b, c);
+    case ControlKind::SkinSlider: return Make<SkinSliderPeer, SkinSlider>(b, c);
+    case ControlKind::SkinCheckBox: return Make<SkinCheckBoxPeer, SkinCheckBox>(b, c);
+    case ControlKind::SkinLabel: return MakeDrawnPeer(b, c);
+    default: return nullptr;
+  }
+}
+
+}  // namespace ui::win32
