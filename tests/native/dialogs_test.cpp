@@ -133,9 +133,9 @@ TEST_F(Dialogs, TheNextEngineTickWritesToTheNewPortAndTimersRunWhileTheDialogIsO
   ASSERT_GE(port.Writes().size(), 19u);  // at 20 ms the closing task runs before that tick
   EXPECT_EQ(port.Writes().front().Address, 0x378);
   port.Clear();
-  app.RunFor(1);
-  ASSERT_EQ(port.Writes().size(), 1u);
-  EXPECT_EQ(port.Writes()[0].Address, 0x278);
+  app.RunFor(5);
+  ASSERT_GE(port.Writes().size(), 5u);
+  for (const auto& w : port.Writes()) EXPECT_EQ(w.Address, 0x278);
   EXPECT_FALSE(form.DisabledByModal());
 }
 
