@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "plugin_lifecycle.h"
+
 namespace kivrel {
+
+PluginInstance::PluginInstance() = default;
+// A run still active when the library is unloaded (the host never called Quit) is left alone:
+// unloading runs no plug-in code, and its windows belong to a thread that may be gone.
+PluginInstance::~PluginInstance() { static_cast<void>(Run.release()); }
 
 PluginInstance& Plugin() {
   static PluginInstance instance;
@@ -36,11 +43,21 @@ int32_t KIVREL_CDECL ModuleRender(VisModule* module) {
   return 0;
 }
 
-// Init, Quit and Config are completed with the plug-in's window; until then they report what
-// the player's interface requires and do nothing else.
-int32_t KIVREL_CDECL ModuleInit(VisModule*) { return 0; }
-void KIVREL_CDECL ModuleQuit(VisModule*) {}
-void KIVREL_CDECL ModuleConfig(VisModule*) {}
+int32_t KIVREL_CDECL ModuleInit(VisModule*) {
+  PluginInstance& plugin = Plugin();
+  if (plugin.Services != nullptr) PluginInit(plugin, *plugin.Services);
+  return 0;
+}
+
+void KIVREL_CDECL ModuleQuit(VisModule*) {
+  PluginInstance& plugin = Plugin();
+  if (plugin.Services != nullptr) PluginQuit(plugin, *plugin.Services);
+}
+
+void KIVREL_CDECL ModuleConfig(VisModule*) {
+  PluginInstance& plugin = Plugin();
+  if (plugin.Services != nullptr) PluginConfig(plugin, *plugin.Services);
+}
 }
 
 }  // namespace kivrel

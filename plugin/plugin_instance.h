@@ -3,6 +3,7 @@
 // library and the hand-over of spectra from a Render on another thread. Tests that drive the
 // entry points reach the same instance through Plugin().
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "engine_state.h"
@@ -11,12 +12,26 @@
 
 namespace kivrel {
 
+struct PluginRun;
+struct PluginServices;
+
 struct PluginInstance {
+  PluginInstance();
+  ~PluginInstance();
+  PluginInstance(const PluginInstance&) = delete;
+  PluginInstance& operator=(const PluginInstance&) = delete;
+
   EngineState State;
   SpectrumMailbox Mailbox;
   // The thread that ran Init: the window's thread, where the engine tick runs. A Render on this
   // thread copies straight into SpectrumBytes; a Render on any other goes through the mailbox.
   std::atomic<std::thread::id> OwnerThread{};
+  // The current run (Init to Quit), null while stopped.
+  std::unique_ptr<PluginRun> Run;
+  // What the entry points run on: set once by the library's platform side before the host
+  // calls in (the DLL's entry file, the Linux runner, tests). Null: Init, Quit and Config do
+  // nothing but return what the host expects.
+  const PluginServices* Services = nullptr;
 };
 
 PluginInstance& Plugin();
