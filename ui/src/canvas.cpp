@@ -10,22 +10,28 @@
 namespace ui {
 namespace {
 
+// A pixel as its stored bytes: blue and green as one 16-bit word (little-endian), then red.
+// Two stores per pixel instead of three: column walks are bound by stores, one cache line a row.
 struct Bgr {
-  std::uint8_t B, G, R;
+  std::uint16_t BG;
+  std::uint8_t R;
+  std::uint8_t B() const { return std::uint8_t(BG & 0xFF); }
+  std::uint8_t G() const { return std::uint8_t(BG >> 8); }
 };
 
-Bgr ToBgr(std::uint32_t rgb) { return Bgr{BlueOf(rgb), GreenOf(rgb), RedOf(rgb)}; }
+Bgr ToBgr(std::uint32_t rgb) {
+  return Bgr{std::uint16_t(BlueOf(rgb) | (GreenOf(rgb) << 8)), RedOf(rgb)};
+}
 
 inline void Put(std::uint8_t* p, Bgr c) {
-  p[0] = c.B;
-  p[1] = c.G;
+  std::memcpy(p, &c.BG, 2);
   p[2] = c.R;
 }
 
 void FillSpan(std::uint8_t* p, int count, Bgr c) {
   if (count <= 0) return;
-  if (c.B == c.G && c.G == c.R) {
-    std::memset(p, c.B, std::size_t(count) * 3);
+  if (c.B() == c.G() && c.G() == c.R) {
+    std::memset(p, c.R, std::size_t(count) * 3);
     return;
   }
   for (int i = 0; i < count; ++i, p += 3) Put(p, c);
@@ -36,6 +42,30 @@ inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b) != 0 && a < 0) --q;
   return q;
+}
+
+inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// Cuts the segment to the box in floating point; false when it misses the box. Used only for
+// coordinates so far out that exact integer stepping could overflow.
+bool ClipFar(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,
+             double ymax) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    double t = q[k] / p[k];
+    if (p[k] < 0) t0 = std::max(t0, t); else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+  x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+  return true;
 }
 
 }  // namespace
@@ -111,6 +141,23 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     Changed(Intersect(Rect{x0, a, x0 + 1, b}, target_->Bounds()));
     return;
   }
+  // Far-off end points are first brought near the bitmap, so that the exact stepping below
+  // stays well inside 64 bits. Only points far outside move; what lands inside is unchanged
+  // up to the rounding of such a cut.
+  constexpr std::int64_t Far = std::int64_t(1) << 24;
+  auto far = [&](std::int64_t v, std::int64_t limit) { return v < -Far || v > limit + Far; };
+  if (far(x0, w) || far(x1, w) || far(y0, h) || far(y1, h)) {
+    const double margin = double(std::int64_t(1) << 20);
+    double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
+    if (!ClipFar(fx0, fy0, fx1, fy1, -margin, -margin, w + margin, h + margin)) return;
+    const bool keepStart = !far(x0, w) && !far(y0, h);
+    const bool keepEnd = !far(x1, w) && !far(y1, h);
+    if (!keepStart) x0 = int(std::lround(fx0)), y0 = int(std::lround(fy0));
+    if (!keepEnd) x1 = int(std::lround(fx1)), y1 = int(std::lround(fy1));
+    if (x0 == x1 && y0 == y1) return;
+    Line(x0, y0, x1, y1, rgb);
+    return;
+  }
   // Bresenham: step i (0..n-1) along the major axis; the minor offset is the rounded
   // i * dMinor / dMajor, computed in closed form so that clipping can start anywhere.
   const std::int64_t dx = std::int64_t(x1) - x0, dy = std::int64_t(y1) - y0;
@@ -135,7 +182,8 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     hi = std::min(hi, majorStart + 1);
   }
   if (lo >= hi) return;
-  // The minor coordinate is monotonic in i: narrow [lo, hi) to where it lies inside.
+  // The minor coordinate is monotonic in i: narrow [lo, hi) to where it lies inside (nothing to
+  // do when both ends lie inside, the usual case).
   auto inside = [&](std::int64_t i) {
     std::int64_t m = minorAt(i);
     return m >= 0 && m < minorLimit;
@@ -144,7 +192,8 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     std::int64_t m = minorAt(i);
     return minorSign > 0 ? m < 0 : m >= minorLimit;
   };
-  if (!inside(lo)) {
+  const bool allInside = x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h;
+  if (!allInside && !inside(lo)) {
     if (!before(lo)) return;  // already past the inside
     std::int64_t a = lo, b = hi;  // first i in [a, b) that is not before
     while (a < b) {
@@ -154,7 +203,7 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     lo = a;
     if (lo >= hi || !inside(lo)) return;
   }
-  if (!inside(hi - 1)) {
+  if (!allInside && !inside(hi - 1)) {
     std::int64_t a = lo, b = hi - 1;  // last inside i in [a, b]
     while (a < b) {
       std::int64_t mid = a + (b - a + 1) / 2;
@@ -166,23 +215,60 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   const std::ptrdiff_t stride = target_->Stride();
   const std::ptrdiff_t majorStep = xMajor ? 3 * majorSign : stride * majorSign;
   const std::ptrdiff_t minorStep = xMajor ? stride * minorSign : 3 * minorSign;
-  std::int64_t num = 2 * lo * dMinor + n;
-  std::int64_t den = 2 * n;
-  std::int64_t rem = num % den;
-  int major = int(majorStart + majorSign * lo);
-  int minor = int(minorAt(lo));
-  const int x = xMajor ? major : minor, y = xMajor ? minor : major;
-  std::uint8_t* p = target_->Row(y) + std::size_t(x) * 3;
-  const std::int64_t inc = 2 * dMinor;
-  for (std::int64_t i = lo; i < hi; ++i) {
-    Put(p, c);
-    p += majorStep;
-    rem += inc;
-    if (rem >= den) {
-      rem -= den;
-      p += minorStep;
+  const int x = int(xMajor ? majorStart + majorSign * lo : minorAt(lo));
+  const int y = int(xMajor ? minorAt(lo) : majorStart + majorSign * lo);
+  if (dMinor == 0 || n >= 4 * dMinor) {
+    // Steep (or shallow) lines are runs along the major axis: one division per run, then a
+    // tight loop, instead of a decision per pixel.
+    // Run m starts at the first step i with 2*i*dMinor >= 2*n*m - n; that bound advances by
+    // 2n per run, kept as quotient and remainder of the division by 2*dMinor.
+    std::int64_t i = lo;
+    std::int64_t m = FloorDiv(2 * i * dMinor + n, 2 * n);
+    const std::int64_t d = 2 * dMinor;
+    std::int64_t q = 0, r = 0, stepQ = 0, stepR = 0;
+    if (dMinor != 0) {
+      const std::int64_t a = 2 * n * (m + 1) - n;  // numerator of the next run's start
+      q = FloorDiv(a, d);
+      r = a - q * d;
+      stepQ = (2 * n) / d;
+      stepR = (2 * n) % d;
+    }
+    while (i < hi) {
+      const std::int64_t j = dMinor == 0 ? hi : std::min(hi, q + (r != 0 ? 1 : 0));
+      const int len = int(j - i);
+      const std::int64_t major = majorStart + majorSign * i, minor = minorStart + minorSign * m;
+      if (xMajor) {
+        const std::int64_t first = majorSign > 0 ? major : major - len + 1;
+        FillSpan(target_->Row(int(minor)) + std::size_t(first) * 3, len, c);
+      } else {
+        std::uint8_t* p = target_->Row(int(major)) + std::size_t(minor) * 3;
+        for (int k = 0; k < len; ++k, p += majorStep) Put(p, c);
+      }
+      i = j;
+      ++m;
+      q += stepQ;
+      r += stepR;
+      if (r >= d) {
+        r -= d;
+        ++q;
+      }
+    }
+  } else {
+    std::int64_t den = 2 * n;
+    std::int64_t rem = (2 * lo * dMinor + n) % den;
+    std::uint8_t* p = target_->Row(y) + std::size_t(x) * 3;
+    const std::int64_t inc = 2 * dMinor;
+    for (std::int64_t i = lo; i < hi; ++i) {
+      Put(p, c);
+      p += majorStep;
+      rem += inc;
+      if (rem >= den) {
+        rem -= den;
+        p += minorStep;
+      }
     }
   }
+  if (!OnChanged) return;
   // The box of what was drawn: the first and last pixels drawn are its corners.
   std::int64_t lastMajor = majorStart + majorSign * (hi - 1), lastMinor = minorAt(hi - 1);
   int lx = xMajor ? int(lastMajor) : int(lastMinor), ly = xMajor ? int(lastMinor) : int(lastMajor);
