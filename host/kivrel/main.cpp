@@ -1,23 +1,182 @@
 // The Linux runner of the lamp engine: `kivrel play | listen | analyze | simulate | demo`.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analyze.h"
+#include "audio_source.h"
 #include "command_line.h"
+#include "demo_clip.h"
+#include "demo_preset.h"
+#include "outputs.h"
+#include "plugin_host.h"
+#include "plugin_instance.h"
+#include "pulse_audio.h"
+#include "reg_file_registry.h"
+#include "session.h"
+#include "spectrum_stream.h"
 
 namespace {
 
 using namespace kivrel::host;
+namespace fs = std::filesystem;
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+// Ctrl-C (and a closed terminal or a kill) ends the run the way the player's Quit does.
+void CatchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+int Fail(const char* command, const std::string& message) {
+  std::fprintf(stderr, "kivrel %s: %s\n", command, message.c_str());
+  return ExitFailure;
+}
 
 int RunAnalyze(const CommandLine& line) {
+  if (line.Out == "-" && isatty(STDOUT_FILENO))
+    return Fail("analyze", "will not write binary frames to a terminal; redirect standard output or give -o FILE");
   AnalyzeSummary summary;
   std::string error;
-  if (!AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error)) {
-    std::fprintf(stderr, "kivrel analyze: %s\n", error.c_str());
-    return ExitFailure;
-  }
+  if (!AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error)) return Fail("analyze", error);
   return ExitOk;
+}
+
+// The user's settings file: --settings or the default path. Malformed files are refused and left alone.
+std::unique_ptr<platform::RegFileRegistry> OpenUserSettings(const CommandLine& line, std::string* error) {
+  fs::path path = line.Settings.empty() ? platform::RegFileRegistry::DefaultPath() : fs::path(line.Settings);
+  if (path.empty()) {
+    *error = "no settings file: set HOME or XDG_CONFIG_HOME, or give --settings FILE";
+    return nullptr;
+  }
+  auto reg = platform::RegFileRegistry::Open(path, platform::RegFileRegistry::Mode::ReadWrite, error);
+  if (!reg) *error += " (the file was left as it is)";
+  return reg;
+}
+
+int RunSimulate(const CommandLine& line) {
+  std::string error;
+  std::vector<StreamFrame> frames;
+  if (!ReadSpectrumStream(line.Spectrum, &frames, &error)) return Fail("simulate", error);
+  std::error_code ec;
+  if (!fs::exists(line.Settings, ec)) return Fail("simulate", line.Settings + ": no such settings file");
+  auto reg = platform::RegFileRegistry::Open(line.Settings, platform::RegFileRegistry::Mode::ReadOnly, &error);
+  if (!reg) return Fail("simulate", error);
+
+  BytesOutput bytes;
+  if (!bytes.Open("-", &error)) return Fail("simulate", error);
+  LinuxPluginHost host(*reg, bytes);
+  host.Init();
+  RunVirtualClock(host, frames, line.FrameMs);
+  host.SetPortOpen(false);  // only the ticks' bytes: Quit's 0xFF is not part of the record
+  host.Quit();
+  if (!bytes.Close(&error)) return Fail("simulate", error);
+  return ExitOk;
+}
+
+struct Playback {
+  std::unique_ptr<PulsePlayer> Player;
+  std::unique_ptr<SilentClock> Silent;
+  AudioClock* Clock = nullptr;
+};
+
+// The sound server when there is one (and it is wanted), else silent real time.
+Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double durationMs, const char* command) {
+  Playback p;
+  if (!noSound) {
+    std::string error;
+    p.Player = PulsePlayer::Connect(command, &error);
+    if (!p.Player) std::fprintf(stderr, "kivrel %s: no sound server (%s): playing silently\n", command, error.c_str());
+  }
+  if (p.Player) {
+    p.Player->Start(std::move(source));
+    p.Clock = p.Player.get();
+  } else {
+    p.Silent = std::make_unique<SilentClock>(durationMs);
+    p.Silent->Start();
+    p.Clock = p.Silent.get();
+  }
+  return p;
+}
+
+// Init, the frames in time with the audio, Quit (0xFF on the port, settings saved).
+int PlayFrames(const char* command, platform::RegFileRegistry& reg, const CommandLine& line,
+               const std::vector<StreamFrame>& frames, std::unique_ptr<AudioSource> audio) {
+  std::string error;
+  auto outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
+  if (!outputs) return Fail(command, error);
+  CatchStopSignals();
+  LinuxPluginHost host(reg, *outputs);
+  host.Init();
+  Playback playback = StartPlayback(line.NoSound, std::move(audio), double(frames.size()) * line.FrameMs, command);
+  RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
+  if (playback.Player) playback.Player->Stop();
+  host.Quit();
+  int rc = ExitOk;
+  if (!outputs->Close(&error)) rc = Fail(command, error);
+  if (playback.Player && !playback.Player->Error().empty()) rc = Fail(command, playback.Player->Error());
+  if (!reg.LastSaveError().empty()) rc = Fail(command, "settings not saved: " + reg.LastSaveError());
+  return rc;
+}
+
+int RunPlay(const CommandLine& line) {
+  std::string error;
+  auto reg = OpenUserSettings(line, &error);
+  if (!reg) return Fail("play", error);
+  auto analysis = FileAudioSource::Open(line.Input, &error);
+  if (!analysis) return Fail("play", error);
+  std::vector<StreamFrame> frames;
+  if (!FramesOf(*analysis, line.FrameMs, &frames, &error)) return Fail("play", error);
+  auto audio = FileAudioSource::Open(line.Input, &error);
+  if (!audio) return Fail("play", error);
+  return PlayFrames("play", *reg, line, frames, std::move(audio));
+}
+
+int RunDemo(const CommandLine& line) {
+  std::string error;
+  auto reg = platform::RegFileRegistry::FromText(DemoPresetText(), "demo.reg", &error);
+  if (!reg) return Fail("demo", error);
+  static const std::vector<float> clip = SynthesizeDemoClip();
+  MemoryAudioSource analysis(&clip);
+  std::vector<StreamFrame> frames;
+  if (!FramesOf(analysis, line.FrameMs, &frames, &error)) return Fail("demo", error);
+  std::fprintf(stderr, "kivrel demo: %.0f s of synthesized beats and chords with the demo settings "
+                       "(Ctrl-C ends)\n", DemoClipSeconds);
+  return PlayFrames("demo", *reg, line, frames, std::make_unique<MemoryAudioSource>(&clip));
+}
+
+int RunListen(const CommandLine& line) {
+  std::string error;
+  auto reg = OpenUserSettings(line, &error);
+  if (!reg) return Fail("listen", error);
+  auto capture = PulseCapture::Connect(line.Source, line.FrameMs, &error);
+  if (!capture) return Fail("listen", "needs a sound server to capture from: " + error);
+  auto outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
+  if (!outputs) return Fail("listen", error);
+  CatchStopSignals();
+  std::fprintf(stderr, "kivrel listen: following what the system plays (Ctrl-C ends)\n");
+  LinuxPluginHost host(*reg, *outputs);
+  host.Init();
+  capture->Start();
+  const bool ok = RunLive(host, *capture, g_stop);
+  capture->Stop();
+  host.Quit();
+  int rc = ExitOk;
+  if (!ok) rc = Fail("listen", capture->Error());
+  if (!outputs->Close(&error)) rc = Fail("listen", error);
+  if (!reg->LastSaveError().empty()) rc = Fail("listen", "settings not saved: " + reg->LastSaveError());
+  return rc;
 }
 
 }  // namespace
@@ -36,8 +195,14 @@ int main(int argc, char** argv) {
       return ExitOk;
     case Command::Analyze:
       return RunAnalyze(line);
-    default:
-      std::fprintf(stderr, "kivrel: this command is not available yet\n");
-      return ExitFailure;
+    case Command::Simulate:
+      return RunSimulate(line);
+    case Command::Play:
+      return RunPlay(line);
+    case Command::Listen:
+      return RunListen(line);
+    case Command::Demo:
+      return RunDemo(line);
   }
+  return ExitUsage;
 }
