@@ -596,6 +596,10 @@ bool WindowPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_GETDLGCODE:
       result = CallWindowProcW(baseProc_, hwnd_, msg, wp, lp) | DLGC_WANTALLKEYS;
       return true;
+    case WM_GETFONT:
+      if (!ourClass_) return false;
+      result = reinterpret_cast<LRESULT>(CurrentFont());
+      return true;
     default: return false;
   }
 }

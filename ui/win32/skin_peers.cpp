@@ -20,6 +20,9 @@ COLORREF Tint(COLORREF c, int percent) {  // towards white
   return RGB(f(GetRValue(c)), f(GetGValue(c)), f(GetBValue(c)));
 }
 
+// The face of a skinned panel: a little lighter than what it lies on.
+COLORREF PanelFace(COLORREF under) { return Tint(under, 25); }
+
 void Box(HDC dc, const RECT& r, COLORREF fill, COLORREF edge) {
   HPEN pen = CreatePen(PS_SOLID, 1, edge);
   HBRUSH brush = CreateSolidBrush(fill);
@@ -30,6 +33,27 @@ void Box(HDC dc, const RECT& r, COLORREF fill, COLORREF edge) {
   DeleteObject(pen);
   DeleteObject(brush);
 }
+
+// Paints what a skinned control lies on and answers its colour: a skinned panel's face, or its
+// parent's own look.
+class SkinPeerBase : public WindowPeer {
+ public:
+  using WindowPeer::WindowPeer;
+  COLORREF Background(HDC dc, const RECT& r) const {
+    Control* parent = Model().Parent();
+    if (parent && parent->Kind() == ControlKind::SkinPanel) {
+      Control* under = parent->Parent();
+      COLORREF face = PanelFace(ColourOf(under ? under->Colour() : parent->Colour()));
+      HBRUSH b = CreateSolidBrush(face);
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      return face;
+    }
+    PaintParentBackground(dc, r);
+    return ParentColour();
+  }
+};
+COLORREF SkinBackground(const SkinPeerBase& peer, HDC dc, const RECT& r) { return peer.Background(dc, r); }
 
 class SkinPanelPeer final : public WindowPeer {
  public:
@@ -47,7 +71,7 @@ class SkinPanelPeer final : public WindowPeer {
       RECT r = paint.Client();
       const COLORREF base = ParentColour();
       // A dark outline with a light inner line, on a slightly lighter face.
-      Box(dc, r, Tint(base, 25), Shade(base, 55));
+      Box(dc, r, PanelFace(base), Shade(base, 55));
       RECT inner = r;
       InflateRect(&inner, -1, -1);
       HPEN light = CreatePen(PS_SOLID, 1, Tint(base, 70));
@@ -70,9 +94,9 @@ class SkinPanelPeer final : public WindowPeer {
   SkinPanel& panel_;
 };
 
-class SkinSliderPeer final : public WindowPeer {
+class SkinSliderPeer final : public SkinPeerBase {
  public:
-  SkinSliderPeer(Win32Backend& b, SkinSlider& s) : WindowPeer(b, s), slider_(s) {
+  SkinSliderPeer(Win32Backend& b, SkinSlider& s) : SkinPeerBase(b, s), slider_(s) {
     Create(nullptr, WS_TABSTOP, 0);
   }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
@@ -153,8 +177,7 @@ class SkinSliderPeer final : public WindowPeer {
     BufferedPaint paint(hwnd_);
     HDC dc = paint.Dc();
     RECT r = paint.Client();
-    const COLORREF base = ParentColour();
-    PaintParentBackground(dc, r);
+    const COLORREF base = SkinBackground(*this, dc, r);
     const int w = r.right, h = r.bottom;
     const COLORREF dark = Shade(base, 45), light = Tint(base, 60);
     // Groove along the middle.
@@ -196,9 +219,9 @@ class SkinSliderPeer final : public WindowPeer {
   bool dragging_ = false;
 };
 
-class SkinCheckBoxPeer final : public WindowPeer {
+class SkinCheckBoxPeer final : public SkinPeerBase {
  public:
-  SkinCheckBoxPeer(Win32Backend& b, SkinCheckBox& c) : WindowPeer(b, c), box_(c) { Create(nullptr, WS_TABSTOP, 0); }
+  SkinCheckBoxPeer(Win32Backend& b, SkinCheckBox& c) : SkinPeerBase(b, c), box_(c) { Create(nullptr, WS_TABSTOP, 0); }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
     switch (msg) {
       case WM_ERASEBKGND: result = 1; return true;
@@ -245,8 +268,7 @@ class SkinCheckBoxPeer final : public WindowPeer {
     BufferedPaint paint(hwnd_);
     HDC dc = paint.Dc();
     RECT r = paint.Client();
-    const COLORREF base = ParentColour();
-    PaintParentBackground(dc, r);
+    const COLORREF base = SkinBackground(*this, dc, r);
     const int size = std::min<int>(13, std::min(r.right, r.bottom));
     RECT box{2, (r.bottom - size) / 2, 2 + size, (r.bottom - size) / 2 + size};
     Box(dc, box, Tint(base, 75), Shade(base, box_.Enabled() ? 40 : 70));
