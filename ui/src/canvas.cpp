@@ -141,6 +141,49 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     Changed(Intersect(Rect{x0, a, x0 + 1, b}, target_->Bounds()));
     return;
   }
+  // Both ends inside (the display's lines): every pixel is inside, no clipping to work out.
+  if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h) {
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx >= ady;
+    const int n = xMajor ? adx : ady, dMinor = xMajor ? ady : adx;
+    const std::ptrdiff_t stride = target_->Stride();
+    const std::ptrdiff_t xStep = dx > 0 ? 3 : -3, yStep = dy > 0 ? stride : -stride;
+    const std::ptrdiff_t majorStep = xMajor ? xStep : yStep, minorStep = xMajor ? yStep : xStep;
+    const Bgr c = ToBgr(rgb);
+    std::uint8_t* p = target_->Row(y0) + std::size_t(x0) * 3;
+    if (dMinor == 1) {
+      // Same rounding as the stepping below: the minor step comes after (n + 1) / 2 pixels.
+      const int split = (n + 1) / 2;
+      for (int i = 0; i < split; ++i, p += majorStep) Put(p, c);
+      p += minorStep;
+      for (int i = split; i < n; ++i, p += majorStep) Put(p, c);
+    } else {
+      // Bresenham: the minor offset of step i is floor((2 i dMinor + n) / 2n).
+      int rem = n;
+      const int inc = 2 * dMinor, den = 2 * n;
+      for (int i = 0; i < n; ++i) {
+        Put(p, c);
+        p += majorStep;
+        rem += inc;
+        if (rem >= den) {
+          rem -= den;
+          p += minorStep;
+        }
+      }
+    }
+    if (OnChanged) {
+      // The last pixel drawn is one step short of the end point.
+      const int lx = x1 - (xMajor ? (dx > 0 ? 1 : -1) : 0);
+      const int ly = y1 - (xMajor ? 0 : (dy > 0 ? 1 : -1));
+      // Its minor coordinate may still differ from the end's by the final step's rounding.
+      const std::int64_t lastMinorOffset = (2 * std::int64_t(n - 1) * dMinor + n) / (2 * std::int64_t(n));
+      const int lmx = xMajor ? lx : x0 + (dx > 0 ? 1 : -1) * int(lastMinorOffset);
+      const int lmy = xMajor ? y0 + (dy > 0 ? 1 : -1) * int(lastMinorOffset) : ly;
+      Changed(Rect{std::min(x0, lmx), std::min(y0, lmy), std::max(x0, lmx) + 1, std::max(y0, lmy) + 1});
+    }
+    return;
+  }
   // Far-off end points are first brought near the bitmap, so that the exact stepping below
   // stays well inside 64 bits. Only points far outside move; what lands inside is unchanged
   // up to the rounding of such a cut.
@@ -215,9 +258,22 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   const std::ptrdiff_t stride = target_->Stride();
   const std::ptrdiff_t majorStep = xMajor ? 3 * majorSign : stride * majorSign;
   const std::ptrdiff_t minorStep = xMajor ? stride * minorSign : 3 * minorSign;
-  const int x = int(xMajor ? majorStart + majorSign * lo : minorAt(lo));
-  const int y = int(xMajor ? minorAt(lo) : majorStart + majorSign * lo);
-  if (dMinor == 0 || n >= 4 * dMinor) {
+  auto run = [&](std::int64_t i, std::int64_t len, std::int64_t m) {
+    const std::int64_t major = majorStart + majorSign * i, minor = minorStart + minorSign * m;
+    if (xMajor) {
+      const std::int64_t first = majorSign > 0 ? major : major - len + 1;
+      FillSpan(target_->Row(int(minor)) + std::size_t(first) * 3, int(len), c);
+    } else {
+      std::uint8_t* p = target_->Row(int(major)) + std::size_t(minor) * 3;
+      for (std::int64_t k = 0; k < len; ++k, p += majorStep) Put(p, c);
+    }
+  };
+  if (dMinor == 1) {
+    // One step across (a polyline through neighbouring bins): two runs, split at the middle.
+    const std::int64_t split = (n + 1) / 2;
+    if (lo < split) run(lo, std::min(hi, split) - lo, 0);
+    if (hi > split) run(std::max(lo, split), hi - std::max(lo, split), 1);
+  } else if (n >= 4 * dMinor) {
     // Steep (or shallow) lines are runs along the major axis: one division per run, then a
     // tight loop, instead of a decision per pixel.
     // Run m starts at the first step i with 2*i*dMinor >= 2*n*m - n; that bound advances by
@@ -225,25 +281,13 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     std::int64_t i = lo;
     std::int64_t m = FloorDiv(2 * i * dMinor + n, 2 * n);
     const std::int64_t d = 2 * dMinor;
-    std::int64_t q = 0, r = 0, stepQ = 0, stepR = 0;
-    if (dMinor != 0) {
-      const std::int64_t a = 2 * n * (m + 1) - n;  // numerator of the next run's start
-      q = FloorDiv(a, d);
-      r = a - q * d;
-      stepQ = (2 * n) / d;
-      stepR = (2 * n) % d;
-    }
+    const std::int64_t a = 2 * n * (m + 1) - n;  // numerator of the next run's start
+    std::int64_t q = FloorDiv(a, d);
+    std::int64_t r = a - q * d;
+    const std::int64_t stepQ = (2 * n) / d, stepR = (2 * n) % d;
     while (i < hi) {
-      const std::int64_t j = dMinor == 0 ? hi : std::min(hi, q + (r != 0 ? 1 : 0));
-      const int len = int(j - i);
-      const std::int64_t major = majorStart + majorSign * i, minor = minorStart + minorSign * m;
-      if (xMajor) {
-        const std::int64_t first = majorSign > 0 ? major : major - len + 1;
-        FillSpan(target_->Row(int(minor)) + std::size_t(first) * 3, len, c);
-      } else {
-        std::uint8_t* p = target_->Row(int(major)) + std::size_t(minor) * 3;
-        for (int k = 0; k < len; ++k, p += majorStep) Put(p, c);
-      }
+      const std::int64_t j = std::min(hi, q + (r != 0 ? 1 : 0));
+      run(i, j - i, m);
       i = j;
       ++m;
       q += stepQ;
@@ -254,6 +298,9 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
       }
     }
   } else {
+    const std::int64_t first = minorAt(lo);
+    const int x = int(xMajor ? majorStart + majorSign * lo : first);
+    const int y = int(xMajor ? first : majorStart + majorSign * lo);
     std::int64_t den = 2 * n;
     std::int64_t rem = (2 * lo * dMinor + n) % den;
     std::uint8_t* p = target_->Row(y) + std::size_t(x) * 3;
@@ -270,6 +317,9 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   }
   if (!OnChanged) return;
   // The box of what was drawn: the first and last pixels drawn are its corners.
+  const std::int64_t firstMinor = minorAt(lo);
+  const int x = int(xMajor ? majorStart + majorSign * lo : firstMinor);
+  const int y = int(xMajor ? firstMinor : majorStart + majorSign * lo);
   std::int64_t lastMajor = majorStart + majorSign * (hi - 1), lastMinor = minorAt(hi - 1);
   int lx = xMajor ? int(lastMajor) : int(lastMinor), ly = xMajor ? int(lastMinor) : int(lastMajor);
   Changed(Rect{std::min(x, lx), std::min(y, ly), std::max(x, lx) + 1, std::max(y, ly) + 1});
