@@ -25,6 +25,9 @@ class IniSession {
 
 void StyleLabel(ui::SkinLabel& label, int left, int top, int width, int height,
                 const char* caption, int fontHeight) {
+  // The laid-out sizes hold whatever font the system substitutes, so a wider one cannot push a
+  // label over the check boxes.
+  label.SetAutoSize(false);
   label.SetBounds(left, top, width, height);
   label.SetCaption(caption);
   label.SetFontName("Arial");

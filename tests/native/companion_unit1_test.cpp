@@ -212,6 +212,7 @@ TEST_F(Form1Test, LabelsHaveTheirTextsFontsAndColour) {
     EXPECT_EQ(c.Label->Font().Height, c.FontHeight);
     EXPECT_EQ(c.Label->Font().Colour, ui::Rgb(225, 104, 20));
     EXPECT_TRUE(c.Label->Transparent());
+    EXPECT_FALSE(c.Label->AutoSize());
   }
   EXPECT_EQ(f.bsSkinStdLabel2.Alignment(), ui::taCenter);
 }
