@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 namespace kivrel::host {
 
@@ -90,45 +91,69 @@ void Resampler::Produce(std::vector<float>& out, bool draining) {
   // buffer_ holds halfTaps_ frames of leading silence: absolute input frame j is at
   // buffer index j + halfTaps_ - bufferStart_.
   const uint64_t bufferFrames = buffer_.size() / channels_;
+  // How many outputs the buffered input allows: taps cover input frames
+  // base - halfTaps_ + 1 .. base + halfTaps_ of each output's base frame.
+  uint64_t count = 0;
   while (true) {
-    if (draining && nextOut_ >= total) break;
-    const uint64_t pos = nextOut_ * down_;
-    const uint64_t base = pos / up_;  // input frame at or before the output instant
-    const uint64_t rem = pos % up_;
-    // Taps cover input frames base - halfTaps_ + 1 .. base + halfTaps_.
-    const uint64_t last = base + halfTaps_ + halfTaps_ - bufferStart_;  // buffer index, exclusive end
-    if (last >= bufferFrames) break;
+    const uint64_t n = nextOut_ + count;
+    if (draining && n >= total) break;
+    const uint64_t base = (n * down_) / up_;
+    if (base + 2 * halfTaps_ - bufferStart_ >= bufferFrames) break;
     if (!draining && base + halfTaps_ >= inputFrames_) break;
-    const int phase = phases_ == static_cast<int>(up_)
-                          ? static_cast<int>(rem)
-                          : static_cast<int>((rem * phases_) / up_);
-    const float* coeff = &table_[static_cast<std::size_t>(phase) * taps];
-    const float* src = &buffer_[(base + 1 - bufferStart_) * channels_];
-    if (channels_ == 2) {
-      // Four independent partial sums per channel let the compiler keep several lanes busy.
-      float l[4] = {}, r[4] = {};
-      int k = 0;
-      for (; k + 4 <= taps; k += 4)
-        for (int j = 0; j < 4; ++j) {
-          l[j] += coeff[k + j] * src[2 * (k + j)];
-          r[j] += coeff[k + j] * src[2 * (k + j) + 1];
+    ++count;
+  }
+  const std::size_t first = out.size();
+  out.resize(first + count * channels_);
+  auto compute = [&](uint64_t from, uint64_t to) {
+    for (uint64_t i = from; i < to; ++i) {
+      const uint64_t pos = (nextOut_ + i) * down_;
+      const uint64_t base = pos / up_;  // input frame at or before the output instant
+      const uint64_t rem = pos % up_;
+      const int phase = phases_ == static_cast<int>(up_) ? static_cast<int>(rem)
+                                                           : static_cast<int>((rem * phases_) / up_);
+      const float* coeff = &table_[static_cast<std::size_t>(phase) * taps];
+      const float* src = &buffer_[(base + 1 - bufferStart_) * channels_];
+      float* dst = &out[first + i * channels_];
+      if (channels_ == 2) {
+        // Four independent partial sums per channel let the compiler keep several lanes busy.
+        float l[4] = {}, r[4] = {};
+        int k = 0;
+        for (; k + 4 <= taps; k += 4)
+          for (int j = 0; j < 4; ++j) {
+            l[j] += coeff[k + j] * src[2 * (k + j)];
+            r[j] += coeff[k + j] * src[2 * (k + j) + 1];
+          }
+        float left = (l[0] + l[1]) + (l[2] + l[3]), right = (r[0] + r[1]) + (r[2] + r[3]);
+        for (; k < taps; ++k) {
+          left += coeff[k] * src[2 * k];
+          right += coeff[k] * src[2 * k + 1];
         }
-      float left = (l[0] + l[1]) + (l[2] + l[3]), right = (r[0] + r[1]) + (r[2] + r[3]);
-      for (; k < taps; ++k) {
-        left += coeff[k] * src[2 * k];
-        right += coeff[k] * src[2 * k + 1];
-      }
-      out.push_back(left);
-      out.push_back(right);
-    } else {
-      for (int c = 0; c < channels_; ++c) {
-        float acc = 0.0f;
-        for (int k = 0; k < taps; ++k) acc += coeff[k] * src[k * channels_ + c];
-        out.push_back(acc);
+        dst[0] = left;
+        dst[1] = right;
+      } else {
+        for (int c = 0; c < channels_; ++c) {
+          float acc = 0.0f;
+          for (int k = 0; k < taps; ++k) acc += coeff[k] * src[k * channels_ + c];
+          dst[c] = acc;
+        }
       }
     }
-    ++nextOut_;
+  };
+  // Long blocks (a whole file being analysed) are shared among a few threads; each output
+  // depends only on the input, so the result is the same however it is split.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = count * taps >= 400000 ? std::min(cores, 4u) : 1u;
+  if (threads > 1) {
+    std::vector<std::thread> pool;
+    const uint64_t share = (count + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t)
+      pool.emplace_back(compute, std::min(count, t * share), std::min(count, (t + 1) * share));
+    compute(0, std::min(count, share));
+    for (auto& th : pool) th.join();
+  } else {
+    compute(0, count);
   }
+  nextOut_ += count;
   // Drop input no future output needs.
   const uint64_t needFrom = (nextOut_ * down_) / up_ + 1;  // buffer index of the next first tap
   const uint64_t drop = needFrom > bufferStart_ ? needFrom - bufferStart_ : 0;

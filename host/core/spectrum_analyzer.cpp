@@ -40,8 +40,8 @@ void SpectrumAnalyzer::AnalyzeChannel(const float* window, uint8_t* row) {
   }
 }
 
-SpectrumFramer::SpectrumFramer(int frameMs)
-    : frameMs_(std::clamp(frameMs, 1, 1000)), left_(2 * FftSize, 0.0f), right_(2 * FftSize, 0.0f) {}
+SpectrumFramer::SpectrumFramer(int frameMs, WindowSink sink)
+    : frameMs_(std::clamp(frameMs, 1, 1000)), sink_(std::move(sink)), left_(2 * FftSize, 0.0f), right_(2 * FftSize, 0.0f) {}
 
 uint64_t SpectrumFramer::FrameEnd(uint64_t k) const {
   return (k + 1) * static_cast<uint64_t>(frameMs_) * SpectrumRate / 1000;
@@ -59,6 +59,11 @@ void SpectrumFramer::Append(float left, float right) {
 }
 
 void SpectrumFramer::Emit(std::vector<StreamFrame>& frames) {
+  if (sink_) {
+    sink_(left_.data() + fill_ - FftSize, right_.data() + fill_ - FftSize);
+    ++nextFrame_;
+    return;
+  }
   StreamFrame& frame = frames.emplace_back();
   analyzer_.AnalyzeChannel(left_.data() + fill_ - FftSize, frame.data());
   analyzer_.AnalyzeChannel(right_.data() + fill_ - FftSize, frame.data() + SpectrumBins);

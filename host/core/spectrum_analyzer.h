@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,11 @@ class SpectrumAnalyzer {
 // Cuts a stereo 44.1 kHz stream into frames. frameMs must be 1..1000 (the command line checks).
 class SpectrumFramer {
  public:
-  explicit SpectrumFramer(int frameMs = DefaultFrameMs);
+  // Receives each frame's two windows (FftSize samples of channel 0, then of channel 1, oldest
+  // first) instead of the framer analysing them itself; for analysis spread over threads.
+  using WindowSink = std::function<void(const float* left, const float* right)>;
+
+  explicit SpectrumFramer(int frameMs = DefaultFrameMs, WindowSink sink = nullptr);
 
   // Feeds interleaved stereo samples; appends every frame that is complete to `frames`.
   void Push(const float* stereo, std::size_t count, std::vector<StreamFrame>& frames);
@@ -68,6 +73,7 @@ class SpectrumFramer {
   void Append(float left, float right);
 
   int frameMs_;
+  WindowSink sink_;
   SpectrumAnalyzer analyzer_;
   // The latest samples of each channel: a linear buffer of 2 x FftSize, refolded when full.
   std::vector<float> left_, right_;

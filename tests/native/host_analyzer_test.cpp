@@ -221,6 +221,15 @@ TEST(Resampler, OutputLengthIsTheRateRatioWhateverTheBlockSize) {
   }
 }
 
+TEST(Resampler, BlockSizeAndThreadingDoNotChangeASingleSample) {
+  // Large blocks are computed by several threads, small ones by one: the samples must agree.
+  const std::vector<float> in = Sine(48000, 2.0, 3000, 0.5);
+  const std::vector<float> small = Resample(48000, 44100, in, 97);
+  const std::vector<float> large = Resample(48000, 44100, in, in.size());
+  ASSERT_EQ(small.size(), large.size());
+  EXPECT_EQ(small, large);
+}
+
 TEST(Resampler, KeepsThePassbandAndStopsWhatWouldFold) {
   struct Row {
     int InRate;
