@@ -134,10 +134,8 @@ int RunPlay(const CommandLine& line) {
   std::string error;
   auto reg = OpenUserSettings(line, &error);
   if (!reg) return Fail("play", error);
-  auto analysis = FileAudioSource::Open(line.Input, &error);
-  if (!analysis) return Fail("play", error);
   std::vector<StreamFrame> frames;
-  if (!FramesOf(*analysis, line.FrameMs, &frames, &error)) return Fail("play", error);
+  if (!AnalyzeToFrames(line.Input, line.FrameMs, &frames, &error)) return Fail("play", error);
   auto audio = FileAudioSource::Open(line.Input, &error);
   if (!audio) return Fail("play", error);
   return PlayFrames("play", *reg, line, frames, std::move(audio));
