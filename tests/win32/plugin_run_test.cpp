@@ -1,0 +1,393 @@
+// The real vis_Kivrel.dll driven the way the media player drives it: header, module 0, Init,
+// Render on a stream of spectra with this thread's messages dispatched in between, Config, Quit.
+// The settings land in the Wine prefix's real registry; the window is a real window whose
+// pixels are read back from the display.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake/memory_registry.h"
+#include "fake/recording_message_box.h"
+#include "fake/recording_port_access.h"
+#include "fake/recording_port_output.h"
+#include "fake/recording_shell.h"
+#include "plugin_instance.h"
+#include "plugin_lifecycle.h"
+#include "ui/application.h"
+#include "ui/bitmap.h"
+#include "vis_module.h"
+#include "wine_support.h"
+
+namespace {
+
+const std::string DllPath = std::string(KIVREL_BINARY_DIR) + "/plugin/vis_Kivrel.dll";
+const wchar_t* const KeyPath = L"KivrelByTorvan";
+const wchar_t* const FailureCaption =
+    L"vis_Kivrel v1.2 by TORVAN-DQS - [Не удалось подключиться к LPT-порту]";
+
+// A fixed frame: loud low bins in both channels, a slope elsewhere.
+void FixedFrame(uint8_t (&rows)[2][576]) {
+  for (int i = 0; i < 576; ++i) {
+    rows[0][i] = static_cast<uint8_t>(i < 6 ? 250 : (i * 3) % 200);
+    rows[1][i] = static_cast<uint8_t>(i < 6 ? 240 : (i * 5) % 180);
+  }
+}
+
+class PlayerDriver {
+ public:
+  bool Load() {
+    lib_ = LoadLibraryA(DllPath.c_str());
+    if (lib_ == nullptr) return false;
+    auto getHeader = reinterpret_cast<VisGetHeaderProc>(
+        reinterpret_cast<void*>(GetProcAddress(lib_, "winampVisGetHeader")));
+    if (getHeader == nullptr) return false;
+    module_ = getHeader()->getModule(0);
+    if (module_ == nullptr) return false;
+    module_->hwndParent = nullptr;
+    module_->hDllInstance = lib_;
+    module_->sRate = 44100;
+    module_->nCh = 2;
+    return true;
+  }
+  void Unload() {
+    if (lib_ != nullptr) FreeLibrary(lib_);
+    lib_ = nullptr;
+  }
+  int Init() { return module_->Init(module_); }
+  void Quit() { module_->Quit(module_); }
+  void Config() { module_->Config(module_); }
+  // Renders the fixed frame every 20 ms for `ms`, dispatching messages in between.
+  void Play(DWORD ms) {
+    uint8_t rows[2][576];
+    FixedFrame(rows);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+      std::memcpy(module_->spectrumData, rows, sizeof rows);
+      EXPECT_EQ(module_->Render(module_), 0);
+      wine_support::PumpMessages(20);
+    }
+  }
+
+ private:
+  HMODULE lib_ = nullptr;
+  VisModule* module_ = nullptr;
+};
+
+HWND FindPluginWindow(const wchar_t* title) {
+  return wine_support::WaitForWindow(nullptr, title, GetCurrentProcessId(), 5000);
+}
+
+struct ChildSearch {
+  const wchar_t* ClassName;
+  int RangeMax;      // track bars: the maximum to look for
+  int Width, Height; // other windows: the client size
+  HWND Found;
+};
+
+BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<ChildSearch*>(lp);
+  wchar_t cls[128] = {};
+  GetClassNameW(hwnd, cls, 128);
+  if (s->ClassName != nullptr) {
+    if (lstrcmpiW(cls, s->ClassName) != 0) return TRUE;
+    if (SendMessageW(hwnd, TBM_GETRANGEMAX, 0, 0) != s->RangeMax) return TRUE;
+  } else {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    if (r.right != s->Width || r.bottom != s->Height) return TRUE;
+  }
+  s->Found = hwnd;
+  return FALSE;
+}
+
+HWND FindTrackBar(HWND form, int rangeMax) {
+  ChildSearch s{TRACKBAR_CLASSW, rangeMax, 0, 0, nullptr};
+  EnumChildWindows(form, FindChildProc, reinterpret_cast<LPARAM>(&s));
+  return s.Found;
+}
+
+HWND FindChildOfSize(HWND form, int w, int h) {
+  ChildSearch s{nullptr, 0, w, h, nullptr};
+  EnumChildWindows(form, FindChildProc, reinterpret_cast<LPARAM>(&s));
+  return s.Found;
+}
+
+// The user drags a horizontal track bar to a position.
+void MoveTrackBar(HWND bar, int pos) {
+  SendMessageW(bar, TBM_SETPOS, TRUE, pos);
+  SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, pos),
+               reinterpret_cast<LPARAM>(bar));
+  SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+}
+
+void DeleteSettingsKey() { RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath); }
+
+struct RegValue {
+  DWORD Type = 0;
+  std::vector<uint8_t> Bytes;
+  bool Found = false;
+};
+
+RegValue ReadValue(const wchar_t* name) {
+  RegValue v;
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return v;
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name, nullptr, &v.Type, nullptr, &size) == ERROR_SUCCESS) {
+    v.Bytes.resize(size);
+    RegQueryValueExW(key, name, nullptr, &v.Type, v.Bytes.data(), &size);
+    v.Found = true;
+  }
+  RegCloseKey(key);
+  return v;
+}
+
+DWORD ValueCount() {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD count = 0;
+  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
+                   nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return count;
+}
+
+uint32_t Dword(const wchar_t* name) {
+  RegValue v = ReadValue(name);
+  uint32_t x = 0xDEADBEEF;
+  if (v.Type == REG_DWORD && v.Bytes.size() == 4) std::memcpy(&x, v.Bytes.data(), 4);
+  return x;
+}
+
+void SetDword(const wchar_t* name, DWORD value) {
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+  RegCloseKey(key);
+}
+
+void SetInts(const wchar_t* name, const std::vector<int32_t>& values) {
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(values.data()),
+                 static_cast<DWORD>(values.size() * 4));
+  RegCloseKey(key);
+}
+
+// Config when no run is active blocks in its message box: a second thread reads and
+// dismisses it.
+std::wstring ConfigMessage(PlayerDriver& player) {
+  std::wstring text;
+  std::atomic<bool> seen{false};
+  std::thread watcher([&] {
+    auto box = wine_support::WaitForMessageBox(GetCurrentProcessId(), 15000);
+    if (box) {
+      text = box->Text;
+      seen = true;
+      wine_support::DismissMessageBox(box->Window);
+    }
+  });
+  player.Config();
+  watcher.join();
+  return seen ? text : L"(no message box)";
+}
+
+TEST(PluginRun, FirstRunWindowRegistryControlsAndSecondRun) {
+  DeleteSettingsKey();
+  PlayerDriver player;
+  ASSERT_TRUE(player.Load());
+
+  EXPECT_EQ(ConfigMessage(player), L"Перед конфигурацией плагина, его нужно запустить!");
+
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(300);
+  // No giveio under Wine: the caption tells so, and the window has its exact client size.
+  HWND form = FindPluginWindow(FailureCaption);
+  ASSERT_NE(form, nullptr);
+  RECT client;
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, 599);
+  EXPECT_EQ(client.bottom, 501);
+
+  // The 26 first-run values with their kinds and sizes.
+  EXPECT_EQ(ValueCount(), 26u);
+  struct Expected {
+    const wchar_t* Name;
+    DWORD Type;
+    size_t Size;
+  };
+  const Expected kinds[] = {
+      {L"Config", REG_BINARY, 2304}, {L"Duration", REG_DWORD, 4},   {L"Kivrel", REG_DWORD, 4},
+      {L"RL", REG_DWORD, 4},         {L"CE", REG_DWORD, 4},         {L"Sens", REG_DWORD, 4},
+      {L"DownLimit", REG_DWORD, 4},  {L"UseAuto", REG_DWORD, 4},    {L"Auto", REG_DWORD, 4},
+      {L"Level", REG_DWORD, 4},      {L"Save", REG_DWORD, 4},       {L"EffectLevel", REG_DWORD, 4},
+      {L"EffectCMU", REG_DWORD, 4},  {L"EffectStreamy", REG_DWORD, 4},
+      {L"EffectInversion", REG_DWORD, 4}, {L"CMU", REG_BINARY, 64}, {L"Freq", REG_BINARY, 32},
+      {L"SensCMU", REG_BINARY, 32},  {L"Steps", REG_BINARY, 1600},  {L"Interval", REG_BINARY, 40},
+      {L"Speed", REG_DWORD, 4},      {L"Job1", REG_DWORD, 4},       {L"RunningFires", REG_DWORD, 4},
+      {L"Graphics", REG_DWORD, 4},   {L"Timer", REG_DWORD, 4},      {L"Data", REG_DWORD, 4},
+  };
+  for (const Expected& e : kinds) {
+    RegValue v = ReadValue(e.Name);
+    EXPECT_TRUE(v.Found) << wine_support::Utf8(e.Name);
+    EXPECT_EQ(v.Type, e.Type) << wine_support::Utf8(e.Name);
+    EXPECT_EQ(v.Bytes.size(), e.Size) << wine_support::Utf8(e.Name);
+  }
+  EXPECT_EQ(Dword(L"Sens"), 10u);
+  EXPECT_EQ(Dword(L"Auto"), 300u);
+  EXPECT_EQ(Dword(L"Level"), 14u);
+  EXPECT_EQ(Dword(L"Speed"), 25u);
+  EXPECT_EQ(Dword(L"Job1"), 10u);
+  EXPECT_EQ(Dword(L"Timer"), 15u);
+  EXPECT_EQ(Dword(L"Data"), 888u);
+  EXPECT_EQ(Dword(L"EffectInversion"), 1u);
+
+  // The user moves the hold-time slider; closing only hides the window; Config shows it again.
+  HWND hold = FindTrackBar(form, 500);
+  ASSERT_NE(hold, nullptr);
+  MoveTrackBar(hold, 250);
+  player.Play(100);
+  SendMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  player.Play(100);
+  EXPECT_FALSE(IsWindowVisible(form));
+  player.Config();
+  player.Play(100);
+  EXPECT_TRUE(IsWindowVisible(form));
+
+  player.Quit();
+  player.Play(100);
+  EXPECT_FALSE(IsWindow(form));
+  EXPECT_EQ(Dword(L"Duration"), 250u) << "Quit saves what the user set";
+  EXPECT_EQ(ConfigMessage(player), L"Перед конфигурацией плагина, его нужно запустить!");
+
+  // A second run in the same loaded library loads what the first saved.
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(200);
+  form = FindPluginWindow(FailureCaption);
+  ASSERT_NE(form, nullptr);
+  hold = FindTrackBar(form, 500);
+  ASSERT_NE(hold, nullptr);
+  EXPECT_EQ(SendMessageW(hold, TBM_GETPOS, 0, 0), 250);
+  player.Quit();
+  player.Play(50);
+  player.Unload();
+}
+
+// The same state composed headless and shown by the real window: the graph and the indicator
+// strip on the display match the headless bitmaps pixel for pixel.
+TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
+  DeleteSettingsKey();
+  // Settings without auto-calibration, a drawn curve and band 1 sensitive, so that the picture
+  // is steady under a fixed frame.
+  platform::fake::MemoryRegistry memory;
+  std::vector<int32_t> curve(576);
+  for (int i = 0; i < 576; ++i) curve[i] = 40 + (i * 7) % 180;
+  auto prepare = [&](auto setDword, auto setInts) {
+    setDword("UseAuto", 0);
+    setDword("Duration", 0);
+    setInts("Config", curve);
+    setInts("SensCMU", std::vector<int32_t>{30, 0, 0, 0, 0, 0, 0, 0});
+  };
+
+  // The headless twin.
+  {
+    platform::fake::RecordingMessageBox messages;
+    platform::fake::RecordingPortAccess access;
+    platform::fake::RecordingPortOutput port;
+    platform::fake::RecordingShell shell;
+    kivrel::PluginServices services;
+    services.Messages = &messages;
+    services.Registry = &memory;
+    services.PortAccess = &access;
+    services.Port = &port;
+    services.Shell = &shell;
+    kivrel::PluginInstance twin;
+    kivrel::PluginInit(twin, services);  // first run writes the defaults
+    kivrel::PluginQuit(twin, services);
+  }
+  // Same values for the real registry: first the DLL's own first run, then the changes.
+  PlayerDriver player;
+  ASSERT_TRUE(player.Load());
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(50);
+  player.Quit();
+  player.Play(50);
+  prepare([](const char* n, DWORD v) { SetDword(wine_support::Wide(n).c_str(), v); },
+          [](const char* n, const std::vector<int32_t>& v) { SetInts(wine_support::Wide(n).c_str(), v); });
+  prepare(
+      [&](const char* n, DWORD v) { memory.SetDword("KivrelByTorvan", n, v); },
+      [&](const char* n, const std::vector<int32_t>& v) {
+        std::vector<uint8_t> b(v.size() * 4);
+        std::memcpy(b.data(), v.data(), b.size());
+        memory.SetBinary("KivrelByTorvan", n, b);
+      });
+
+  platform::fake::RecordingMessageBox messages;
+  platform::fake::RecordingPortAccess access;
+  platform::fake::RecordingPortOutput port;
+  platform::fake::RecordingShell shell;
+  kivrel::PluginServices services;
+  services.Messages = &messages;
+  services.Registry = &memory;
+  services.PortAccess = &access;
+  services.Port = &port;
+  services.Shell = &shell;
+  kivrel::PluginInstance twin;
+  kivrel::PluginInit(twin, services);
+  VisModule frame{};
+  FixedFrame(frame.spectrumData);
+  kivrel::RenderFrame(twin, frame);
+  twin.Run->App->RunFor(2000);  // peaks and bars settle on the fixed frame
+
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(2500);
+  HWND form = FindPluginWindow(FailureCaption);
+  ASSERT_NE(form, nullptr);
+  SetForegroundWindow(form);
+  player.Play(200);
+  auto screen = wine_support::CaptureScreen();
+  ASSERT_TRUE(screen.has_value());
+  wine_support::SaveScreenshot("plugin_main_window");
+
+  POINT origin{0, 0};
+  ClientToScreen(form, &origin);
+  const ui::Bitmap& graph = *twin.State.GraphBitmap;
+  int graphMismatches = 0;
+  for (int y = 0; y < graph.Height(); ++y)
+    for (int x = 0; x < graph.Width(); ++x)
+      if (screen->Pixel(origin.x + 10 + x, origin.y + 10 + y) != graph.Pixel(x, y)) ++graphMismatches;
+  EXPECT_EQ(graphMismatches, 0);
+  // A few pixels named outright: the frame, the curve's first point, band 1's marker.
+  EXPECT_EQ(screen->Pixel(origin.x + 10, origin.y + 100), 0x000000u);
+  EXPECT_EQ(screen->Pixel(origin.x + 11, origin.y + 10 + 251 - curve[0]), 0xFF0000u);
+
+  HWND image = FindChildOfSize(form, 272, 26);
+  ASSERT_NE(image, nullptr);
+  POINT io{0, 0};
+  ClientToScreen(image, &io);
+  const ui::Bitmap& lamps = *twin.State.LampBitmap;
+  int lampMismatches = 0;
+  for (int y = 0; y < lamps.Height(); ++y)
+    for (int x = 0; x < lamps.Width(); ++x)
+      if (screen->Pixel(io.x + x, io.y + y) != lamps.Pixel(x, y)) ++lampMismatches;
+  EXPECT_EQ(lampMismatches, 0);
+  // Band 1 follows lamps 1 and 2: lit (yellow); lamp 3 follows no band: dark purple.
+  EXPECT_EQ(screen->Pixel(io.x + 13, io.y + 12), 0x00FFFFu);
+  EXPECT_EQ(screen->Pixel(io.x + 48, io.y + 12), 0x00FFFFu);
+  EXPECT_EQ(screen->Pixel(io.x + 83, io.y + 12), 0x400040u);
+
+  kivrel::PluginQuit(twin, services);
+  player.Quit();
+  player.Play(50);
+  player.Unload();
+  DeleteSettingsKey();
+}
+
+}  // namespace
