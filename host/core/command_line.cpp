@@ -234,6 +234,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   const std::string cmdName(info->Name);
+  bool terminal = false, bytesToStdout = false;
+  for (const OutputSpec& o : line.Outputs) {
+    terminal = terminal || o.Type == OutputSpec::Kind::Terminal;
+    bytesToStdout = bytesToStdout || (o.Type == OutputSpec::Kind::Bytes && o.Path == "-");
+  }
+  if (terminal && bytesToStdout)
+    return fail(cmd, cmdName + ": the terminal line and bytes:- would both go to standard output");
   switch (cmd) {
     case Command::Play:
       if (positional.size() != 1) return fail(cmd, cmdName + ": expects exactly one audio FILE");

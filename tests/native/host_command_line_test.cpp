@@ -30,14 +30,14 @@ TEST(CommandLine, AcceptsEachSubcommandWithItsOptions) {
   }
   {
     ParseResult r = ParseCommandLine(
-        {"play", "x.wav", "--output", "terminal", "--output=ppdev:/dev/parport0", "--output", "bytes:-",
+        {"play", "x.wav", "--output", "terminal", "--output=ppdev:/dev/parport0", "--output", "bytes:lamps.bin",
          "--output", "ioport", "--no-sound"});
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Line.Input, "x.wav");
     EXPECT_TRUE(r.Line.NoSound);
     const std::vector<OutputSpec> expected{{OutputSpec::Kind::Terminal, ""},
                                            {OutputSpec::Kind::Ppdev, "/dev/parport0"},
-                                           {OutputSpec::Kind::Bytes, "-"},
+                                           {OutputSpec::Kind::Bytes, "lamps.bin"},
                                            {OutputSpec::Kind::IoPort, ""}};
     EXPECT_EQ(r.Line.Outputs, expected);
   }
@@ -97,6 +97,7 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
       {{"listen", "x.wav"}, "unexpected argument", "usage: kivrel listen"},
       {{"listen", "--no-sound"}, "unknown option", "usage: kivrel listen"},
       {{"demo", "--settings", "s.reg"}, "unknown option", "usage: kivrel demo"},
+      {{"demo", "--output", "terminal", "--output", "bytes:-"}, "both go to standard output", "usage: kivrel demo"},
   };
   for (const Row& r : rows) {
     ParseResult p = ParseCommandLine(r.In);
