@@ -216,6 +216,32 @@ TEST(Simulate, FixturesGiveTheBytesTheEngineRulesPredict) {
   }
 }
 
+TEST(Simulate, AWindowsExportOfTheSameSettingsGivesTheSameRun) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path ours = dir / "linux.reg", windows = dir / "windows.reg", stream = dir / "in.spec";
+  Settings s = Level();
+  s.Dwords["EffectInversion"] = 1;
+  s.Dwords["Duration"] = 20;
+  s.Write(ours);
+  // As the Windows registry editor exports it: the version 5 header, UTF-16LE with a BOM.
+  std::string text = ReadAll(ours);
+  ASSERT_EQ(text.rfind("REGEDIT4", 0), 0u);
+  text.replace(0, 8, "Windows Registry Editor Version 5.00");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  std::ofstream(windows, std::ios::binary) << utf16;
+  WriteStream(stream, {Frame(0, 576, 255), StreamFrame{}});
+  RunResult fromLinux = RunKivrel({"simulate", "--settings", ours.string(), "--spectrum", stream.string()}, dir);
+  RunResult fromWindows = RunKivrel({"simulate", "--settings", windows.string(), "--spectrum", stream.string()}, dir);
+  EXPECT_EQ(fromWindows.ExitCode, 0) << fromWindows.Err;
+  EXPECT_EQ(fromLinux.Out, Bytes(22, 0x00) + Bytes(18, 0xFF));
+  EXPECT_EQ(fromWindows.Out, fromLinux.Out);
+}
+
 TEST(Simulate, RefusesBadInputWithAClearMessageAndTouchesNothing) {
   ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
   TempDir dir;
