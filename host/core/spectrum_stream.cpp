@@ -39,6 +39,20 @@ bool ReadSpectrumStream(const std::filesystem::path& path, std::vector<StreamFra
       *error = name + ": cannot be opened: " + std::strerror(errno);
       return false;
     }
+    // A regular file is checked by its size before anything is read, and read straight into
+    // the frames.
+    const uint64_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && std::filesystem::is_regular_file(path, ec)) {
+      if (!CheckSpectrumStreamSize(size, name, error)) return false;
+      frames->resize(size / FrameBytes);
+      in.read(reinterpret_cast<char*>(frames->data()), static_cast<std::streamsize>(size));
+      if (static_cast<uint64_t>(in.gcount()) != size) {
+        frames->clear();
+        *error = name + ": read error (the file changed while it was read?)";
+        return false;
+      }
+      return true;
+    }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
       *error = name + ": read error";
