@@ -3,6 +3,7 @@
 // whatever the settings hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -232,6 +233,66 @@ TEST(GraphPixels, ACurveEntryOffTheGraphStillJoinsItsNeighbours) {
   EXPECT_EQ(d.graph.Pixel(302, 151), Blue);
   // The two steep segments run off the top of the graph.
   EXPECT_TRUE(d.graph.Pixel(300, 1) == Blue || d.graph.Pixel(301, 1) == Blue);
+}
+
+// The graph as the layers in order give it, drawn with the canvas's own primitives: the
+// composition must match it pixel for pixel, however it gets there.
+ui::Bitmap LayeredReference(const EngineState& s) {
+  ui::Bitmap b(GraphWidth, GraphHeight);
+  ui::Canvas& c = b.Canvas();
+  c.Brush.Colour = Black;
+  c.FillRect(b.Bounds());
+  auto polyline = [&](ui::Colour colour, const BinArray& v) {
+    c.Pen.Colour = colour;
+    c.MoveTo(1, 251 - v[0]);
+    for (int32_t i = 1; i < Bins; ++i) c.LineTo(i + 1, 251 - v[i]);
+    c.SetPixel(576, 251 - v[575], colour);
+  };
+  polyline(Red, s.PeakLine);
+  c.Pen.Colour = White;
+  for (int32_t i = 0; i < Bins; ++i) {
+    c.MoveTo(i + 1, 250);
+    c.LineTo(i + 1, 250 - s.FallBars[i]);
+  }
+  for (int32_t i = 0; i < BandCount; ++i) {
+    c.Pen.Colour = BandColours[i];
+    c.MoveTo(s.BandFrom[i] + 1, 1);
+    c.LineTo(s.BandFrom[i] + 1, 251);
+    c.MoveTo(s.BandTo[i] + 1, 1);
+    c.LineTo(s.BandTo[i] + 1, 251);
+  }
+  polyline(Blue, s.ThresholdCurve);
+  c.Brush.Colour = Black;
+  c.FrameRect(b.Bounds());
+  return b;
+}
+
+TEST(GraphPixels, CompositionMatchesTheLayersDrawnInOrder) {
+  uint32_t seed = 7;
+  auto next = [&](int32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % uint32_t(range));
+  };
+  for (int round = 0; round < 12; ++round) {
+    DisplayState d;
+    for (int32_t b = 0; b < Bins; ++b) {
+      // Jagged and smooth rounds; peaks below bars too, which the display alone never makes.
+      const int32_t base = round % 3 == 0 ? 125 + (b % 50) * 2 : next(251);
+      d.s.PeakLine[b] = round % 4 == 1 ? next(251) : base;
+      d.s.FallBars[b] = std::min(base, next(251));
+      d.s.ThresholdCurve[b] = round % 2 ? next(251) : 60 + (b * 7) % 140;
+    }
+    for (int32_t i = 0; i < BandCount; ++i) {
+      d.s.BandFrom[i] = next(Bins);
+      d.s.BandTo[i] = std::min(Bins - 1, d.s.BandFrom[i] + next(40));
+    }
+    ComposeGraph(d.s);
+    const ui::Bitmap expected = LayeredReference(d.s);
+    int differing = 0;
+    for (int y = 0; y < GraphHeight; ++y)
+      for (int x = 0; x < GraphWidth; ++x) differing += d.graph.Pixel(x, y) != expected.Pixel(x, y);
+    EXPECT_EQ(differing, 0) << "round " << round;
+  }
 }
 
 TEST(GraphPixels, NothingWithoutTheBitmaps) {

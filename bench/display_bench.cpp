@@ -1,0 +1,120 @@
+// One display tick (display arrays, the graph and the indicator strip composed in their bitmaps,
+// without the copies to the screen) against the least a tick must do to the graph: one plain fill
+// of the same bitmap. Each figure is the median of several repetitions, printed at the end beside
+// the fill baseline measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine_state.h"
+#include "spectrum_display.h"
+#include "ui/bitmap.h"
+
+namespace {
+
+using namespace kivrel;
+
+constexpr int32_t FrameCount = 64;
+
+// Music-like amplitude frames: loud low bins falling towards the top, with a varying ripple.
+const std::vector<BinArray>& Frames() {
+  static const std::vector<BinArray> frames = [] {
+    std::vector<BinArray> f(FrameCount);
+    uint32_t seed = 2024;
+    for (auto& frame : f)
+      for (int32_t i = 0; i < Bins; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t envelope = FullScale - (i * 200) / Bins;
+        frame[i] = envelope * int32_t((seed >> 24) & 0xFF) / 255;
+      }
+    return f;
+  }();
+  return frames;
+}
+
+struct BusyDisplay {
+  ui::Bitmap graph{GraphWidth, GraphHeight};
+  ui::Bitmap lamps{LampBitmapWidth, LampBitmapHeight};
+  EngineState s;
+  BusyDisplay() {
+    s.GraphBitmap = &graph;
+    s.LampBitmap = &lamps;
+    for (int32_t i = 0; i < Bins; ++i) s.ThresholdCurve[i] = 60 + (i * 7) % 140;
+    s.BandFrom = {0, 7, 161, 488, 508, 528, 548, 568};
+    s.BandTo = {5, 158, 185, 490, 510, 530, 550, 570};
+  }
+};
+
+void BM_FillBaseline(benchmark::State& state) {
+  BusyDisplay d;
+  ui::Canvas& c = d.graph.Canvas();
+  uint32_t colour = 0;
+  for (auto _ : state) {
+    c.Brush.Colour = colour;
+    colour ^= 0x010101;
+    c.FillRect(ui::Rect{0, 0, GraphWidth, GraphHeight});
+    benchmark::DoNotOptimize(d.graph.Data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_DisplayTick(benchmark::State& state) {
+  BusyDisplay d;
+  const auto& frames = Frames();
+  int32_t f = 0;
+  for (auto _ : state) {
+    d.s.Amplitude = frames[f];
+    d.s.LampByte = uint8_t(f * 37);
+    f = (f + 1) % FrameCount;
+    ComposeDisplay(d.s);
+    benchmark::DoNotOptimize(d.graph.Data());
+    benchmark::DoNotOptimize(d.lamps.Data());
+    benchmark::ClobberMemory();
+  }
+}
+
+constexpr int Repetitions = 15;
+BENCHMARK(BM_FillBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_DisplayTick)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+
+// Keeps the medians so the summary can put each beside the baseline.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();  // ns
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& Medians() const { return medians_; }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& m = reporter.Medians();
+  const auto baseline = m.find("BM_FillBaseline");
+  const auto tick = m.find("BM_DisplayTick");
+  if (baseline == m.end() || tick == m.end()) return 0;
+  constexpr double TargetNs = 100000.0;
+  std::printf("\nmedians beside the canvas baseline (one fill of the graph bitmap, %.1f ns):\n",
+              baseline->second);
+  std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (target <= %.0f ns: %s)\n", "display tick",
+              tick->second, tick->second / baseline->second, TargetNs,
+              tick->second <= TargetNs ? "met" : "MISSED");
+  return 0;
+}
