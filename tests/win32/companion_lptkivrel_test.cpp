@@ -93,6 +93,7 @@ class Program {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return WaitForSingleObject(pi_.hProcess, 20000) == WAIT_OBJECT_0;
   }
+  bool WaitForExit() const { return WaitForSingleObject(pi_.hProcess, 20000) == WAIT_OBJECT_0; }
   DWORD ExitCode() const {
     DWORD code = 0;
     GetExitCodeProcess(pi_.hProcess, &code);
@@ -260,6 +261,9 @@ TEST_F(LptKivrel, StoredSettingsAreRestoredAndASliderMoveRewritesTheSixteenKeys)
 
   const std::vector<HWND> sliders = Sliders(form);
   ASSERT_EQ(sliders.size(), 12u);
+  // Take the levels out of the file behind the program's back: the next change must write
+  // all sixteen keys again, not only the one that changed.
+  WriteBytes(kIni, "[Pos]\r\nTop=180\r\nLeft=240\r\n");
   // A press at the top of the first slider's track: its maximum.
   SendMessageW(sliders[0], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 0));
   SendMessageW(sliders[0], WM_LBUTTONUP, 0, MAKELPARAM(12, 0));
@@ -287,6 +291,38 @@ TEST_F(LptKivrel, StoredSettingsAreRestoredAndASliderMoveRewritesTheSixteenKeys)
   ASSERT_TRUE(program.CloseAndWait(form));
   EXPECT_EQ(IniValue("Pos", "Left"), "240");
   EXPECT_EQ(IniValue("Pos", "Top"), "180");
+}
+
+TEST_F(LptKivrel, UnwritableFileShowsTheWriteErrorAndTheProgramGoesOn) {
+  WriteBytes(kIni, StoredFile());
+  Program program;
+  ASSERT_TRUE(program.Started());
+  HWND form = program.Window();
+  ASSERT_NE(form, nullptr);
+  PumpMessages(500);
+  const std::vector<HWND> sliders = Sliders(form);
+  ASSERT_EQ(sliders.size(), 12u);
+  // Held open without sharing, the file cannot be written by anyone else.
+  HANDLE lock = CreateFileA(kIni, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  PostMessageW(sliders[4], WM_KEYDOWN, VK_UP, 0);
+  auto box = WaitForMessageBox(program.Id(), 10000);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(Utf8(box->Caption), "LPTKivrel");
+  EXPECT_EQ(Utf8(box->Text), std::string("Unable to write to ") + kIni + ".");
+  DismissMessageBox(box->Window);
+  PumpMessages(300);
+  EXPECT_TRUE(IsWindow(form));  // the program goes on
+
+  // The exit's position save fails the same way; the box is shown and the program ends.
+  PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  auto exitBox = WaitForMessageBox(program.Id(), 10000);
+  ASSERT_TRUE(exitBox.has_value());
+  EXPECT_EQ(Utf8(exitBox->Text), std::string("Unable to write to ") + kIni + ".");
+  DismissMessageBox(exitBox->Window);
+  EXPECT_TRUE(program.WaitForExit());
+  CloseHandle(lock);
+  EXPECT_EQ(ReadBytes(kIni), StoredFile());
 }
 
 TEST_F(LptKivrel, ScreenshotShowsTheSkyBlueWindow) {
