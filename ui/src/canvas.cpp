@@ -415,9 +415,10 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
     if (cur != INT64_MIN) {
       std::int64_t xr = cur, xl = c2x - 1 - cur;
       // Inside pixels with an outside neighbour above or below form the outline.
-      std::int64_t innerR = std::min({xr - 1, up, down});
-      std::int64_t innerL = c2x - 1 - innerR;
-      if (up == INT64_MIN || down == INT64_MIN || innerL > innerR) {
+      const bool edgeRow = up == INT64_MIN || down == INT64_MIN;
+      const std::int64_t innerR = edgeRow ? xl - 1 : std::min({xr - 1, up, down});
+      const std::int64_t innerL = c2x - 1 - innerR;
+      if (edgeRow || innerL > innerR) {
         if (pen) HLine(clampInt(xl), clampInt(xr + 1), y, penRgb);
         else if (brush) HLine(clampInt(xl), clampInt(xr + 1), y, brushRgb);
       } else {
