@@ -53,5 +53,15 @@ dist: win32
 bench: native
 	scripts/run-benchmarks.sh $(NATIVE)
 
+# The main job on the bundled demo: synthesized music through the lamp engine, lamps in the
+# terminal (sound through PulseAudio when a sound server is there).
+run: native
+	$(NATIVE)/host/kivrel/kivrel demo
+
+# The real plug-in DLL in the Windows host under Wine, on the demo's spectrum stream.
+run-windows: native win32
+	scripts/wine-run.sh $(WIN32)/host/vishost/vishost.exe $(WIN32)/plugin/vis_Kivrel.dll \
+	  $(NATIVE)/host/demo/demo.spec
+
 clean:
 	rm -rf build dist
