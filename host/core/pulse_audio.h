@@ -23,6 +23,8 @@ class AudioClock {
   virtual double HeardMs() = 0;
   // True once everything has been heard (or the playback failed).
   virtual bool Done() = 0;
+  // The playback broke off (the sound server went away): the run ends there.
+  virtual bool Failed() { return false; }
 };
 
 // No sound device: the audio "plays" silently in real time from Start.
@@ -50,6 +52,7 @@ class PulsePlayer : public AudioClock {
   void Stop();
   double HeardMs() override;
   bool Done() override { return done_.load(); }
+  bool Failed() override { return !Error().empty(); }
   // A failure met while playing, if any.
   std::string Error();
 

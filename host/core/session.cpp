@@ -27,7 +27,7 @@ void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<St
   uint64_t t = 0;  // relative to base: last millisecond run
   std::size_t next = 0;  // next frame to render
   auto next_tick = std::chrono::steady_clock::now();
-  while (!stop.load()) {
+  while (!stop.load() && !clock.Failed()) {
     const bool done = clock.Done();
     uint64_t heard = static_cast<uint64_t>(std::max(0.0, std::floor(clock.HeardMs())));
     if (done) heard = std::max(heard, end);

@@ -29,7 +29,8 @@ class PluginSession {
 void RunVirtualClock(PluginSession& session, const std::vector<StreamFrame>& frames, int frameMs);
 
 // Follows the listener: the clock runs to what `clock` says has been heard, frames rendered as
-// they fall due, until every frame has been heard and its slice played out, or `stop` is set.
+// they fall due, until every frame has been heard and its slice played out, `stop` is set or the
+// playback fails (the run then ends where the listener is, not at the end of the audio).
 // Sleeps a millisecond at a time in between.
 void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<StreamFrame>& frames,
                  int frameMs, const std::atomic<bool>& stop);

@@ -68,6 +68,25 @@ TEST(RealTime, CatchesUpAfterAStallWithEveryFrameAtItsOwnMillisecond) {
                         "T9", "T10"}));
 }
 
+// Plays to 3 ms, then the sound server goes away.
+class FailingClock : public AudioClock {
+ public:
+  double HeardMs() override { return ms_ = std::min(ms_ + 1.0, 3.0); }
+  bool Done() override { return ms_ >= 3.0; }
+  bool Failed() override { return ms_ >= 3.0; }
+
+ private:
+  double ms_ = -1.0;
+};
+
+TEST(RealTime, AFailedPlaybackEndsTheRunWhereTheListenerIs) {
+  RecordingSession s;
+  FailingClock clock;
+  std::atomic<bool> stop{false};
+  RunRealTime(s, clock, Numbered(50), 2, stop);
+  EXPECT_EQ(s.log, (Log{"R0", "T1", "R1", "T2", "T3"})) << "not run on to the end of the audio";
+}
+
 TEST(RealTime, EndsAtOnceWhenStopped) {
   RecordingSession s;
   ScriptedClock clock({0, 1, 2, 3});
