@@ -37,6 +37,9 @@ void CatchStopSignals() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A reader of bytes:- that goes away must not kill the run before Quit has saved the
+  // settings; the failed writes are reported at the end instead.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int Fail(const char* command, const std::string& message) {
