@@ -7,20 +7,23 @@ namespace companion {
 
 namespace {
 
-// Releases the INI file object at the end of a load or save, also when an error ends it.
+// Creates the INI file object for one load or save and releases it at the end, also when an
+// error ends it. Whatever the slot held before comes back, so a save that ran inside another
+// one (from an event raised while it runs) cannot pull the object out from under it.
 class IniSession {
  public:
   IniSession(std::unique_ptr<TIniFile>& slot, platform::IniFileSystem& files,
              const std::string& path)
-      : slot_(slot) {
+      : slot_(slot), previous_(std::move(slot)) {
     slot_ = std::make_unique<TIniFile>(files, path);
   }
-  ~IniSession() { slot_.reset(); }
+  ~IniSession() { slot_ = std::move(previous_); }
   IniSession(const IniSession&) = delete;
   IniSession& operator=(const IniSession&) = delete;
 
  private:
   std::unique_ptr<TIniFile>& slot_;
+  std::unique_ptr<TIniFile> previous_;
 };
 
 void StyleLabel(ui::SkinLabel& label, int left, int top, int width, int height,
