@@ -106,8 +106,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
+      // A single run, or the median of repetitions (when only aggregates are reported).
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       auto it = r.counters.find("x_realtime");
-      if (it != r.counters.end()) speeds_[r.benchmark_name()] = it->second.value;
+      if (it != r.counters.end()) speeds_[r.run_name.str()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
