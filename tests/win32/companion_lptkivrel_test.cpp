@@ -2,11 +2,13 @@
 // a stored position, a slider moved by window messages, and the window on the screen. The
 // program always uses the fixed Setup.ini of the plug-in folder, here the Wine prefix's.
 #include <windows.h>
+#include <winsvc.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -111,6 +113,14 @@ class LptKivrel : public ::testing::Test {
     CreateDirectoryA(kPluginsParent, nullptr);
     CreateDirectoryA(kPlugins, nullptr);
     DeleteFileA(kIni);
+    // No registration left from an earlier run: each start must make its own.
+    if (SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) {
+      if (SC_HANDLE service = OpenServiceA(manager, "lptwdmio", DELETE)) {
+        DeleteService(service);
+        CloseServiceHandle(service);
+      }
+      CloseServiceHandle(manager);
+    }
   }
 };
 
@@ -208,6 +218,61 @@ TEST_F(LptKivrel, FirstStartWithoutTheFileShowsTheErrorAndSavesThePosition) {
   char names[256] = {};
   const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, kIni);
   EXPECT_EQ(std::string(names, n), std::string("Pos\0", 4));
+
+  // Without the driver's device the program registered the driver service, and as the
+  // connection is never destroyed, the registration outlives the program.
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_NE(manager, nullptr);
+  SC_HANDLE service = OpenServiceA(manager, "lptwdmio", SERVICE_QUERY_STATUS);
+  EXPECT_NE(service, nullptr);
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+}
+
+// The names of the functions the program imports, as "DLL!Function".
+std::vector<std::string> Imports(const std::string& exe) {
+  std::vector<std::string> out;
+  HMODULE image = LoadLibraryExA(exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (image == nullptr) return out;
+  const auto* base = reinterpret_cast<const unsigned char*>(image);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       dir.VirtualAddress != 0 && d->Name != 0; ++d) {
+    const std::string dll = reinterpret_cast<const char*>(base + d->Name);
+    const DWORD thunks = d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk;
+    for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + thunks); t->u1.AddressOfData;
+         ++t) {
+      if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) continue;
+      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData);
+      out.push_back(dll + "!" + reinterpret_cast<const char*>(byName->Name));
+    }
+  }
+  FreeLibrary(image);
+  return out;
+}
+
+TEST(LptKivrelImage, ServiceFunctionsAreFetchedByNameNotImported) {
+  const std::vector<std::string> imports = Imports(Build + "/companion/LPTKivrel.exe");
+  ASSERT_FALSE(imports.empty());
+  for (const std::string& name : imports) {
+    for (const char* fn : {"OpenSCManagerA", "CloseServiceHandle", "CreateServiceA",
+                           "StartServiceA", "OpenServiceA", "DeleteService"}) {
+      EXPECT_EQ(name.find(std::string("!") + fn), std::string::npos) << name;
+    }
+  }
+  // What the connection does import directly.
+  for (const char* fn : {"LoadLibraryA", "GetProcAddress", "DeviceIoControl", "CreateFileA"}) {
+    EXPECT_NE(std::find_if(imports.begin(), imports.end(),
+                           [&](const std::string& n) {
+                             return n.size() > std::strlen(fn) &&
+                                    n.compare(n.size() - std::strlen(fn), std::string::npos, fn) == 0 &&
+                                    n[n.size() - std::strlen(fn) - 1] == '!';
+                           }),
+              imports.end())
+        << fn;
+  }
 }
 
 TEST_F(LptKivrel, DefaultFileLoadsWithoutErrorAndIsKept) {
