@@ -110,6 +110,41 @@ INSTANTIATE_TEST_SUITE_P(Rates, MonoSine,
                                            SineCase{48000, 10000}, SineCase{22050, 3000},
                                            SineCase{96000, 5000}));
 
+// Writes interleaved float samples in another container and codec.
+void WriteEncoded(const fs::path& path, int format, int rate, int channels, const std::vector<float>& samples) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
+  sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+  sf_close(f);
+}
+
+TEST(Formats, FlacOggOpusAndMp3DecodeToTheSameSpectrumPeak) {
+  struct Row {
+    const char* Name;
+    int Format;
+    int Rate;
+  } rows[] = {{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+              {"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+              {"a.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+              {"a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100}};
+  TempDir dir;
+  for (const Row& r : rows) {
+    const fs::path file = dir / r.Name;
+    WriteEncoded(file, r.Format, r.Rate, 2, Sine(r.Rate, 1.0, 1000, 0.1, 2));
+    const std::vector<StreamFrame> frames = Analyze(file);
+    ASSERT_GE(frames.size(), 49u) << r.Name;
+    ASSERT_LE(frames.size(), 53u) << r.Name << ": encoder padding is a few frames at most";
+    for (int channel : {0, 1}) {
+      EXPECT_EQ(PeakBin(frames[25], channel), ExpectedBin(1000)) << r.Name;
+      EXPECT_GT(MaxOf(frames[25], channel), 60) << r.Name;
+    }
+  }
+}
+
 TEST(StereoSine, ShowsOnlyInItsOwnChannel) {
   TempDir dir;
   for (int channel : {0, 1}) {
