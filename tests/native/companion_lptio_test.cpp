@@ -95,6 +95,20 @@ TEST(LptConnection, NineXWithoutDeviceUsesPortInstructionsAndNoService) {
   EXPECT_TRUE(sys.Calls().empty());  // nothing to close, no service to remove
 }
 
+TEST(LptConnection, NineXWithTheDeviceUsesTheDevice) {
+  FakeLptSystem sys;
+  sys.PlatformId = 1;
+  sys.DriverRunning = true;
+  sys.AddPort(0x278);
+  TLptPortConnection conn(sys);
+  EXPECT_TRUE(conn.IsOpen());
+  EXPECT_NE(conn.DeviceHandle(), platform::InvalidHandle);
+  EXPECT_TRUE(conn.Present278());
+  EXPECT_TRUE(AnyStartsWith(sys.Calls(), "DeviceIoControl"));
+  EXPECT_FALSE(AnyStartsWith(sys.Calls(), "Port"));
+  EXPECT_FALSE(AnyStartsWith(sys.Calls(), "LoadLibraryA"));
+}
+
 TEST(LptConnection, NtWithDriverRunningMakesNoServiceCallAndDestructorOnlyCloses) {
   FakeLptSystem sys;
   sys.DriverRunning = true;
