@@ -361,7 +361,8 @@ class CheckListPeer final : public WindowPeer {
     Make();
   }
   void Measure() {
-    const int h = std::max(TextHeight(CurrentFont()) + 3, 16);
+    // One line of text, and room for the 13-pixel check mark.
+    const int h = std::max(TextHeight(CurrentFont()), 13) + 1;
     SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, h);
     if (list_.Columns() > 0) {
       RECT r;
