@@ -217,6 +217,19 @@ TEST_F(FormFixture, ModalLoopThatNothingEndsGivesUp) {
       std::logic_error);
 }
 
+TEST_F(FormFixture, DestroyingAModalFormFromATimerEndsItsLoopFirst) {
+  auto& main = app.CreateForm<MainForm>();
+  auto& d = app.CreateForm<Dialog>();
+  main.Timer2.OnTimer = [&](ui::Object&) {
+    if (app.Now() == 50) app.DestroyForm(d);
+  };
+  EXPECT_EQ(d.ShowModal(), ui::mrNone);
+  EXPECT_TRUE(d.Destroyed());
+  EXPECT_FALSE(main.DisabledByModal());
+  app.RunFor(1);
+  EXPECT_EQ(app.Forms().size(), 1u);  // gone once its loop was left
+}
+
 // --- Closing
 
 struct CloseCase {

@@ -27,6 +27,11 @@ void Application::Adopt(std::unique_ptr<Form> form) { owned_.push_back(std::move
 
 void Application::DestroyForm(Form& form) {
   form.DoDestroy();
+  if (form.Modal()) {
+    // Its modal loop is still on the stack: it ends now, and the form goes once it has.
+    ReleaseForm(form);
+    return;
+  }
   if (mainForm_ == &form) mainForm_ = nullptr;
   auto it = std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == &form; });
   if (it != owned_.end()) {
