@@ -143,38 +143,34 @@ ShiftState ShiftFromKeys(WPARAM keys) {
   return s;
 }
 
-namespace {
 // A horizontal bar with arrows up and down: the split cursor the curve editor shows.
-HCURSOR SplitCursor() {
-  static HCURSOR cursor = [] {
-    constexpr int n = 32;
-    BYTE andMask[n * n / 8];
-    BYTE xorMask[n * n / 8];
-    std::fill(std::begin(andMask), std::end(andMask), BYTE(0xFF));
-    std::fill(std::begin(xorMask), std::end(xorMask), BYTE(0));
-    auto black = [&](int x, int y) {  // a black pixel: AND 0, XOR 0
-      andMask[y * n / 8 + x / 8] &= BYTE(~(0x80 >> (x % 8)));
-    };
-    const int cx = 15, cy = 15;
-    for (int x = cx - 10; x <= cx + 10; ++x) {
-      black(x, cy - 1);
-      black(x, cy + 1);
+HCURSOR BackendState::SplitCursor() {
+  if (split_) return split_;
+  constexpr int n = 32;
+  BYTE andMask[n * n / 8];
+  BYTE xorMask[n * n / 8];
+  std::fill(std::begin(andMask), std::end(andMask), BYTE(0xFF));
+  std::fill(std::begin(xorMask), std::end(xorMask), BYTE(0));
+  auto black = [&](int x, int y) {  // a black pixel: AND 0, XOR 0
+    andMask[y * n / 8 + x / 8] &= BYTE(~(0x80 >> (x % 8)));
+  };
+  const int cx = 15, cy = 15;
+  for (int x = cx - 10; x <= cx + 10; ++x) {
+    black(x, cy - 1);
+    black(x, cy + 1);
+  }
+  for (int y = cy - 9; y <= cy + 9; ++y)
+    if (y < cy - 1 || y > cy + 1) black(cx, y);
+  for (int d = 0; d < 5; ++d)
+    for (int x = cx - d; x <= cx + d; ++x) {
+      black(x, cy - 10 + d);
+      black(x, cy + 10 - d);
     }
-    for (int y = cy - 9; y <= cy + 9; ++y)
-      if (y < cy - 1 || y > cy + 1) black(cx, y);
-    for (int d = 0; d < 5; ++d)
-      for (int x = cx - d; x <= cx + d; ++x) {
-        black(x, cy - 10 + d);
-        black(x, cy + 10 - d);
-      }
-    HCURSOR c = CreateCursor(FindModule(), cx, cy, n, n, andMask, xorMask);
-    return c ? c : LoadCursorW(nullptr, IDC_SIZENS);
-  }();
-  return cursor;
+  split_ = CreateCursor(FindModule(), cx, cy, n, n, andMask, xorMask);
+  return split_ ? split_ : LoadCursorW(nullptr, IDC_SIZENS);
 }
-}  // namespace
 
-HCURSOR CursorFor(ui::Cursor cursor) {
+HCURSOR BackendState::CursorFor(ui::Cursor cursor) {
   const wchar_t* id = IDC_ARROW;
   switch (cursor) {
     case crVSplit: return SplitCursor();
@@ -340,6 +336,10 @@ BackendState::BackendState() : Thread(GetCurrentThreadId()) {
 }
 
 BackendState::~BackendState() {
+  if (split_) {
+    if (GetCursor() == split_) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    DestroyCursor(split_);
+  }
   for (auto& [key, font] : Fonts) DeleteObject(font);
   for (auto& [key, brush] : Brushes) DeleteObject(brush);
 }
@@ -575,7 +575,7 @@ bool WindowPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wp) == hwnd_ && LOWORD(lp) == HTCLIENT && Model().Cursor() != crDefault) {
-        SetCursor(CursorFor(Model().Cursor()));
+        SetCursor(State().CursorFor(Model().Cursor()));
         result = TRUE;
         return true;
       }
@@ -634,7 +634,7 @@ void WindowPeer::Sync(Property what) {
     case Property::Cursor: {
       POINT pt;
       GetCursorPos(&pt);
-      if (WindowFromPoint(pt) == hwnd_ && Model().Cursor() != crDefault) SetCursor(CursorFor(Model().Cursor()));
+      if (WindowFromPoint(pt) == hwnd_ && Model().Cursor() != crDefault) SetCursor(State().CursorFor(Model().Cursor()));
       break;
     }
     default: break;

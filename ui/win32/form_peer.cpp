@@ -96,7 +96,7 @@ class FormPeer final : public WindowPeer {
       }
       case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(wp) == hwnd_ && LOWORD(lp) == HTCLIENT) {
-          SetCursor(CursorFor(form_.Cursor() == crDefault ? crArrow : form_.Cursor()));
+          SetCursor(State().CursorFor(form_.Cursor() == crDefault ? crArrow : form_.Cursor()));
           result = TRUE;
           return true;
         }
@@ -162,7 +162,7 @@ class FormPeer final : public WindowPeer {
         POINT pt;
         GetCursorPos(&pt);
         if (WindowFromPoint(pt) == hwnd_ || GetCapture() == hwnd_)
-          SetCursor(CursorFor(form_.Cursor() == crDefault ? crArrow : form_.Cursor()));
+          SetCursor(State().CursorFor(form_.Cursor() == crDefault ? crArrow : form_.Cursor()));
         break;
       }
       default: break;
@@ -280,11 +280,18 @@ class FormPeer final : public WindowPeer {
   void ApplyVisible() {
     if (!form_.Visible()) {
       ShowWindow(hwnd_, SW_HIDE);
+      if (ownedForModal_) {
+        // Owned windows go with their owner: a hidden dialog must not.
+        ownedForModal_ = false;
+        SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
+      }
       return;
     }
     if (form_.Modal()) {
       // Owned by the window it was opened over, so it stays above it.
-      SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(OwnerWindow()));
+      HWND owner = OwnerWindow();
+      SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+      ownedForModal_ = owner != nullptr;
     }
     if (!shownOnce_) {
       shownOnce_ = true;
@@ -312,6 +319,7 @@ class FormPeer final : public WindowPeer {
   Form& form_;
   HWND lastFocus_ = nullptr;
   bool shownOnce_ = false;
+  bool ownedForModal_ = false;
 };
 
 }  // namespace

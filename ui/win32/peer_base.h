@@ -72,6 +72,11 @@ struct BackendState {
   HFONT FontFor(const Font& font);
   HBRUSH BrushFor(COLORREF colour);
   COLORREF Resolve(Colour colour) const { return COLORREF(SysColours.Resolve(colour)); }
+  HCURSOR CursorFor(ui::Cursor cursor);
+
+ private:
+  HCURSOR SplitCursor();
+  HCURSOR split_ = nullptr;
 };
 
 // The module's window classes: registered on first use, unregistered when the last window of
@@ -89,7 +94,6 @@ void Collect();
 std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 ShiftState ShiftFromKeys(WPARAM keys);
-HCURSOR CursorFor(ui::Cursor cursor);
 
 class WindowPeer : public ui::Peer {
  public:
