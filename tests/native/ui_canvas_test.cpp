@@ -254,7 +254,9 @@ TEST_P(UiCanvasClip, LinesPartlyOrFarOutsideDrawOnlyTheirInsidePart) {
   small.Canvas().LineTo(k.x1, k.y1);
   // The same line on a larger bitmap, shifted so that the small one is its window at (64, 64)...
   // only meaningful for moderate coordinates.
-  if (std::abs(k.x0) < 1000 && std::abs(k.x1) < 1000 && std::abs(k.y0) < 1000 && std::abs(k.y1) < 1000) {
+  // (Compared, not negated: the far cases use the ends of the int range.)
+  auto moderate = [](int v) { return v > -1000 && v < 1000; };
+  if (moderate(k.x0) && moderate(k.x1) && moderate(k.y0) && moderate(k.y1)) {
     Bitmap huge(2200, 2200);
     huge.Canvas().Pen.Colour = ui::clRed;
     huge.Canvas().MoveTo(k.x0 + 1100, k.y0 + 1100);
