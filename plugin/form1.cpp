@@ -97,7 +97,7 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   GroupBox4.SetBounds(5, 7, 273, 78);
   GroupBox4.SetCaption("Использовать эффекты");
   CheckListBox1.SetName("CheckListBox1");
-  CheckListBox1.SetBounds(2, 15, 269, 30);
+  CheckListBox1.SetBounds(2, 14, 269, 34);
   CheckListBox1.SetBorderStyle(ui::bsNone);
   CheckListBox1.SetColumns(2);
   CheckListBox1.SetItems({"Уровень", "ЦМУ", "Бегущие огни", "Инвертирование"});
@@ -127,13 +127,13 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   UpDown1.SetAssociate(&Edit1);
   Edit1.SetText("100");
   PlaceLabel(Label10, "Label10", 96, 50, "Уровень:");
-  PlaceValueLabel(Label9, "Label9", 144, 50, 24, ui::taLeftJustify, "20");
+  PlaceValueLabel(Label9, "Label9", 152, 50, 24, ui::taLeftJustify, "20");
   PlaceTrackBar(TrackBar4, "TrackBar4", 90, 64, 178, 0, 19, 0);
   CheckBox2.SetName("CheckBox2");
-  CheckBox2.SetBounds(6, 90, 126, 17);
+  CheckBox2.SetBounds(4, 90, 136, 17);
   CheckBox2.SetCaption("Сохранять при откл.");
   CheckBox3.SetName("CheckBox3");
-  CheckBox3.SetBounds(138, 90, 130, 17);
+  CheckBox3.SetBounds(140, 90, 131, 17);
   CheckBox3.SetCaption("Отображать графику");
 
   GroupBox1.SetName("GroupBox1");
@@ -163,20 +163,20 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   RadioGroup3.SetBounds(200, 0, 96, 56);
   RadioGroup3.SetItems({"Свет", "Тень"});
   PlaceLabel(Label5, "Label5", 6, 60, "Чувствительность:");
-  PlaceValueLabel(Label7, "Label7", 104, 60, 24, ui::taLeftJustify, "100");
+  PlaceValueLabel(Label7, "Label7", 112, 60, 24, ui::taLeftJustify, "100");
   PlaceTrackBar(TrackBar2, "TrackBar2", 2, 74, 146, 0, 100, 0);
   PlaceLabel(Label6, "Label6", 154, 60, "Нижний предел:");
-  PlaceValueLabel(Label8, "Label8", 240, 60, 24, ui::taLeftJustify, "100");
+  PlaceValueLabel(Label8, "Label8", 252, 60, 24, ui::taLeftJustify, "100");
   PlaceTrackBar(TrackBar3, "TrackBar3", 150, 74, 146, 0, 100, 0);
 
   // ---- Page "ЦМУ" ---------------------------------------------------------------------------
   TabSheet2.SetName("TabSheet2");
   TabSheet2.SetCaption("ЦМУ");
   PlaceLabel(Label11, "Label11", 4, 2, "Частота");
-  PlaceList(ComboBox2, "ComboBox2", 4, 16, 40, Numbers(1, 8));
-  PlaceLabel(Label24, "Label24", 52, 2, "Чувствительность:");
-  PlaceValueLabel(Label27, "Label27", 146, 2, 20, ui::taLeftJustify, "0");
-  PlaceTrackBar(TrackBar6, "TrackBar6", 48, 16, 120, 1, BandSensMaxDefault, 1);
+  PlaceList(ComboBox2, "ComboBox2", 4, 16, 44, Numbers(1, 8));
+  PlaceLabel(Label24, "Label24", 56, 2, "Чувствительность:");
+  PlaceValueLabel(Label27, "Label27", 158, 2, 20, ui::taLeftJustify, "0");
+  PlaceTrackBar(TrackBar6, "TrackBar6", 52, 16, 118, 1, BandSensMaxDefault, 1);
   PlaceLabel(Label12, "Label12", 182, 2, "Диапозон");
   PlaceLabel(Label14, "Label14", 176, 16, "От");
   PlaceLabel(Label15, "Label15", 206, 16, "До");
@@ -223,14 +223,14 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   StringGrid2.SetBorderStyle(ui::bsNone);
   StringGrid2.SetScrollBars(ui::ssVertical);
   StringGrid2.SetOptions(ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine);
-  PlaceLabel(Label19, "Label19", 168, 4, "Использовать интервал:");
-  PlaceList(ComboBox3, "ComboBox3", 168, 20, 40, Numbers(1, ProgramCount));
-  PlaceValueLabel(Label20, "Label20", 212, 24, 20, ui::taRightJustify, "0");
-  PlaceLabel(Label22, "Label22", 235, 24, "-");
-  PlaceValueLabel(Label21, "Label21", 242, 24, 20, ui::taLeftJustify, "0");
-  PlaceLabel(Label25, "Label25", 168, 50, "Скорость:");
+  PlaceLabel(Label19, "Label19", 164, 4, "Использовать интервал:");
+  PlaceList(ComboBox3, "ComboBox3", 164, 20, 40, Numbers(1, ProgramCount));
+  PlaceValueLabel(Label20, "Label20", 206, 24, 20, ui::taRightJustify, "0");
+  PlaceLabel(Label22, "Label22", 229, 24, "-");
+  PlaceValueLabel(Label21, "Label21", 236, 24, 20, ui::taLeftJustify, "0");
+  PlaceLabel(Label25, "Label25", 164, 50, "Скорость:");
   PlaceValueLabel(Label26, "Label26", 222, 50, 24, ui::taLeftJustify, "0");
-  PlaceTrackBar(TrackBar7, "TrackBar7", 164, 64, 136, SpeedMin, SpeedMax, 1);
+  PlaceTrackBar(TrackBar7, "TrackBar7", 160, 64, 139, SpeedMin, SpeedMax, 1);
 
   PageControl1.SetActivePage(&TabSheet2);
 
