@@ -97,6 +97,7 @@ void PluginConfig(PluginInstance& plugin, const PluginServices& services) {
   if (plugin.Run != nullptr && plugin.State.Form1 != nullptr) {
     TForm1& form = *plugin.State.Form1;
     form.Show();
+    form.BringToFront();
     return;
   }
   if (services.Messages != nullptr)

@@ -452,6 +452,14 @@ TEST(UiPeers, AttachedParentsFirstToldWhatChangedAndDestroyedChildrenFirst) {
                                       "paint form 5,5,20,10",
                                       "sync form " + std::to_string(int(ui::Property::Bounds)),
                                       "sync form " + std::to_string(int(ui::Property::Visible))}));
+  // Asked to the front: only a visible form goes there.
+  log.lines.clear();
+  f.BringToFront();
+  f.Hide();
+  f.BringToFront();
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"sync form " + std::to_string(int(ui::Property::ZOrder)),
+                                      "sync form " + std::to_string(int(ui::Property::Visible))}));
   log.lines.clear();
   app.DestroyForm(f);
   EXPECT_EQ(log.lines,

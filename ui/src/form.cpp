@@ -126,6 +126,10 @@ void Form::Hide() {
   if (OnHide) app_->Dispatch([this] { OnHide(*this); });
 }
 
+void Form::BringToFront() {
+  if (visible_ && !destroyed_) Changed(Property::ZOrder);
+}
+
 void Form::Close() {
   CloseAction action = caHide;
   if (OnClose) app_->Dispatch([&] { OnClose(*this, action); });

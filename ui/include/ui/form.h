@@ -60,6 +60,8 @@ class Form : public Control {
   // asks for it.
   void Show();
   void Hide();
+  // Puts a visible form in front of the other windows (and activates it).
+  void BringToFront();
   // Asks OnClose (action preset to caHide): caHide hides, caFree hides and destroys the form from
   // the loop, caNone keeps it. A modal form gets mrCancel. Closing the main form ends the
   // application.

@@ -42,6 +42,7 @@ enum class Property {
   ModalResult,
   Default,       // button Default / Cancel
   Picture,       // an image got or resized its picture
+  ZOrder,        // a form asked to come to the front
 };
 
 class Peer {
