@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,82 @@ TEST_F(GalleryTest, ScreenshotForPeople) {
   SetForegroundWindow(Win(*form));
   wine_support::PumpMessages(400);
   EXPECT_FALSE(wine_support::SaveScreenshot("ui_gallery").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Real input through the window system: the pointer and the keyboard of the virtual display.
+void MouseTo(int x, int y) {
+  SetCursorPos(x, y);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+  wine_support::PumpMessages(60);
+}
+void Button(DWORD flag) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flag;
+  SendInput(1, &in, sizeof in);
+  wine_support::PumpMessages(60);
+}
+POINT ScreenOf(HWND w, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(w, &p);
+  return p;
+}
+
+TEST_F(GalleryTest, RealMouseInputDragsTheTrackBarAndClicksTheCheckBox) {
+  SetForegroundWindow(Win(*form));
+  wine_support::PumpMessages(200);
+  HWND bar = Win(form->Track);
+  RECT thumb{};
+  SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  RECT channel{};
+  SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  POINT from = ScreenOf(bar, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+  POINT to = ScreenOf(bar, channel.right - 1, (thumb.top + thumb.bottom) / 2);
+  MouseTo(from.x, from.y);
+  Button(MOUSEEVENTF_LEFTDOWN);
+  MouseTo((from.x + to.x) / 2, to.y);
+  MouseTo(to.x + 20, to.y);
+  Button(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(form->Track.Position(), 20);
+  // The thumb passed through positions on the way; the last change is the end of the bar. (The
+  // form sees the pointer again once the bar lets it go.)
+  Lines changes;
+  for (const std::string& line : Log())
+    if (line.rfind("track", 0) == 0) changes.push_back(line);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), "track 20");
+
+  HWND keep = Win(form->Keep);
+  POINT box = ScreenOf(keep, 6, 10);
+  MouseTo(box.x, box.y);
+  Button(MOUSEEVENTF_LEFTDOWN);
+  Button(MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(Log(), Lines{"keep on"});
+  EXPECT_TRUE(form->Keep.Checked());
+
+  // A press on the form's own surface, then a move outside it: the capture follows.
+  HWND w = Win(*form);
+  POINT free = ScreenOf(w, 255, 214);
+  MouseTo(free.x, free.y);
+  Button(MOUSEEVENTF_LEFTDOWN);
+  EXPECT_EQ(GetCapture(), w);
+  POINT outside = ScreenOf(w, 620, 214);
+  MouseTo(outside.x, outside.y);
+  Button(MOUSEEVENTF_LEFTUP);
+  const Lines mouse = Log();
+  auto down = std::find(mouse.begin(), mouse.end(), "down 255,214 left");
+  ASSERT_NE(down, mouse.end());
+  EXPECT_EQ(mouse.back(), "move 620,214");
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 }  // namespace
