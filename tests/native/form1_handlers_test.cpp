@@ -380,6 +380,38 @@ TEST_F(Form1Handlers, DisplayTimerPaintsTheGraphAtItsPeriodAndAZeroPeriodStopsIt
   EXPECT_EQ(state.FallBars[0], 100);
 }
 
+TEST_F(Form1Handlers, GraphicsOffKeepsPeaksAndBarsAndSwitchingOnShowsThemAtOnce) {
+  form.CheckBox3.SetChecked(true);
+  form.CheckBox3.SetChecked(false);
+  state.PeakLine[99] = 200;
+  state.FallBars[99] = 150;
+  app.RunFor(100);
+  EXPECT_EQ(state.PeakLine[99], 200);
+  EXPECT_EQ(state.FallBars[99], 150);
+  form.CheckBox3.SetChecked(true);
+  app.RunFor(15);
+  EXPECT_EQ(state.PeakLine[99], 199);  // the counter stood at 0: a falling tick
+  EXPECT_EQ(state.FallBars[99], 148);
+  // Bin 99 is window column 10 + 100; its bar top (row 251 - 148) and peak (251 - 199).
+  EXPECT_EQ(form.ClientBitmap().Pixel(110, 10 + 251 - 148), 0xFFFFFFu);
+  EXPECT_EQ(form.ClientBitmap().Pixel(110, 10 + 251 - 199), 0x0000FFu);
+}
+
+TEST_F(Form1Handlers, IndicatorsShowTheLampByteBeforeInversion) {
+  state.PortReady = true;
+  state.PortAddress = 0x378;
+  state.EffectStreamy = true;
+  state.EffectInversion = true;
+  state.RunByte = 0x80;
+  form.CheckBox3.SetChecked(true);
+  app.RunFor(15);
+  ASSERT_EQ(state.LampByte, 0x80);
+  EXPECT_EQ(port.Writes().back().Value, 0x7F);
+  const ui::Bitmap& strip = form.Image1.Picture();
+  EXPECT_EQ(strip.Pixel(13, 12), 0x00FFFFu);  // lamp 1, lit
+  for (int k = 1; k < 8; ++k) EXPECT_EQ(strip.Pixel(13 + 35 * k, 12), 0x400040u) << k;
+}
+
 TEST_F(Form1Handlers, ALongerDisplayPeriodMakesBarsFallSlowerInTime) {
   struct Case {
     uint32_t period;
