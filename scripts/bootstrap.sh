@@ -24,6 +24,7 @@ declare -A probes=(
   [x11-apps]=/usr/bin/xwd
   [x11-utils]=/usr/bin/xdpyinfo
   [imagemagick]=/usr/bin/convert-im6.q16
+  [fonts-liberation]=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
   [libkissfft-dev]=/usr/include/kissfft/kiss_fftr.h
   [libsndfile1-dev]=/usr/include/sndfile.h
   [libpulse-dev]=/usr/include/pulse/simple.h
