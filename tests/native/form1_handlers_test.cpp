@@ -284,6 +284,17 @@ TEST_F(Form1Bands, AStoredBandBeyondTheSliderIsClampedWhenChosen) {
   EXPECT_EQ(state.BandTo[4], 575);
 }
 
+TEST_F(Form1Bands, AnOtherEndBeyondTheSliderStopsTheDragWithoutLooping) {
+  state.BandFrom[0] = 0;
+  state.BandTo[0] = -5;  // hand-edited: below the slider's range
+  form.ComboBox2.UserSelect(0);
+  form.TrackBar5.UserSetPosition(100);
+  EXPECT_EQ(state.BandFrom[0], -5);  // stopped at the other end, as any end is
+  EXPECT_EQ(form.TrackBar5.Position(), 0);
+  EXPECT_EQ(form.Label16.Caption(), "-5");
+  EXPECT_EQ(form.Label13.Caption(), "0");
+}
+
 TEST_F(Form1Bands, LampBandPickStoresTheBandOfTheGridsCurrentColumn) {
   form.StringGrid1.UserClickCell(2, 0);  // lamp column 3
   form.ComboBox1.UserSelect(8);          // "0"
