@@ -17,6 +17,7 @@
 #include "outputs.h"
 #include "plugin_host.h"
 #include "plugin_instance.h"
+#include "posix/dev_port_output.h"
 #include "pulse_audio.h"
 #include "reg_file_registry.h"
 #include "session.h"
@@ -40,6 +41,17 @@ void CatchStopSignals() {
   // A reader of bytes:- that goes away must not kill the run before Quit has saved the
   // settings; the failed writes are reported at the end instead.
   signal(SIGPIPE, SIG_IGN);
+}
+
+// Said at once rather than at the end: the ioport output will not write where the settings point.
+void WarnAboutPortAddress(const char* command, const CommandLine& line, const LinuxPluginHost& host) {
+  const uint16_t address = host.State().PortAddress;
+  for (const OutputSpec& o : line.Outputs) {
+    if (o.Type == OutputSpec::Kind::IoPort && !platform::posix::DevPortOutput::IsParallelDataRegister(address))
+      std::fprintf(stderr, "kivrel %s: the settings' port address 0x%X is not LPT1, LPT2 or LPT3 "
+                           "(0x378, 0x278, 0x3BC); the ioport output writes nothing\n",
+                   command, address);
+  }
 }
 
 int Fail(const char* command, const std::string& message) {
@@ -122,6 +134,7 @@ int PlayFrames(const char* command, platform::RegFileRegistry& reg, const Comman
   CatchStopSignals();
   LinuxPluginHost host(reg, *outputs);
   host.Init();
+  WarnAboutPortAddress(command, line, host);
   Playback playback = StartPlayback(line.NoSound, std::move(audio), double(frames.size()) * line.FrameMs, command);
   RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
   if (playback.Player) playback.Player->Stop();
@@ -169,6 +182,7 @@ int RunListen(const CommandLine& line) {
   std::fprintf(stderr, "kivrel listen: following what the system plays (Ctrl-C ends)\n");
   LinuxPluginHost host(*reg, *outputs);
   host.Init();
+  WarnAboutPortAddress("listen", line, host);
   capture->Start();
   const bool ok = RunLive(host, *capture, g_stop);
   capture->Stop();

@@ -14,8 +14,11 @@ class DevPortOutput : public PortOutput {
   ~DevPortOutput() override;
   // `path` is /dev/port except in tests.
   bool Open(std::string* error, const std::string& path = "/dev/port");
+  // Writes only to the data registers of LPT1..LPT3; any other address is refused (see
+  // WriteError) and nothing is written.
   void WriteByte(uint16_t address, uint8_t value) override;
   void Close();
+  static bool IsParallelDataRegister(uint16_t address);
   const std::string& WriteError() const { return writeError_; }
 
  private:

@@ -81,6 +81,23 @@ TEST(Outputs, DevPortWritesTheByteAtThePortAddress) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[0x379]), 0x00);
 }
 
+TEST(Outputs, DevPortNeverWritesAnAddressThatIsNotAParallelPort) {
+  // A hand-edited "Data" could name the keyboard controller (0x60) or a disk controller.
+  TempDir dir;
+  const fs::path fake = dir / "port";
+  std::ofstream(fake, std::ios::binary) << std::string(0x400, '\0');
+  platform::posix::DevPortOutput port;
+  std::string error;
+  ASSERT_TRUE(port.Open(&error, fake.string())) << error;
+  for (uint16_t address : {0x60, 0x1F0, 0x379, 0x3BD}) port.WriteByte(address, 0xAB);
+  port.WriteByte(0x3BC, 0x11);
+  EXPECT_NE(port.WriteError().find("0x60"), std::string::npos) << port.WriteError();
+  port.Close();
+  const std::string bytes = ReadAll(fake);
+  EXPECT_EQ(bytes.find('\xAB'), std::string::npos) << "nothing reached a refused address";
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0x3BC]), 0x11);
+}
+
 TEST(Outputs, PpdevOnSomethingThatIsNotAPortIsRefused) {
   TempDir dir;
   const fs::path notPort = dir / "plain";
