@@ -52,6 +52,7 @@ std::mutex& Lock() {
   return m;
 }
 int windows = 0;
+int making = 0;
 bool registered = false;
 
 const std::wstring& Prefix() {
@@ -70,8 +71,9 @@ const std::wstring& NameOf(Kind kind) {
 
 const wchar_t* Name(Kind kind) { return NameOf(kind).c_str(); }
 
-void Ensure() {
+Use::Use() {
   std::lock_guard<std::mutex> lock(Lock());
+  ++making;
   if (registered) return;
   HINSTANCE inst = FindModule();
   WNDCLASSEXW wc{};
@@ -92,6 +94,11 @@ void Ensure() {
   registered = true;
 }
 
+Use::~Use() {
+  std::lock_guard<std::mutex> lock(Lock());
+  --making;
+}
+
 void WindowMade() {
   std::lock_guard<std::mutex> lock(Lock());
   ++windows;
@@ -104,7 +111,7 @@ void WindowGone() {
 
 void Collect() {
   std::lock_guard<std::mutex> lock(Lock());
-  if (!registered || windows > 0) return;
+  if (!registered || windows > 0 || making > 0) return;
   HINSTANCE inst = FindModule();
   bool all = true;
   for (Kind k : {Form, Control, Loop}) all = UnregisterClassW(Name(k), inst) && all;
@@ -196,7 +203,7 @@ HCURSOR BackendState::CursorFor(ui::Cursor cursor) {
 // --- Loop and timers -------------------------------------------------------------------------
 
 Win32Loop::Win32Loop() {
-  classes::Ensure();
+  classes::Use use;
   lastTick_ = GetTickCount();
   wnd_ = CreateWindowExW(0, classes::Name(classes::Loop), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                          FindModule(), this);
@@ -472,7 +479,7 @@ HWND WindowPeer::ParentWindow() const {
 }
 
 void WindowPeer::Create(const wchar_t* systemClass, DWORD style, DWORD exStyle) {
-  classes::Ensure();
+  classes::Use use;
   ourClass_ = systemClass == nullptr;
   Rect b = WindowBounds();
   style |= WS_CHILD | WS_CLIPSIBLINGS;

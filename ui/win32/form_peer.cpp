@@ -16,7 +16,7 @@ namespace {
 class FormPeer final : public WindowPeer {
  public:
   FormPeer(Win32Backend& backend, Form& form) : WindowPeer(backend, form), form_(form) {
-    classes::Ensure();
+    classes::Use use;
     ourClass_ = true;
     DWORD ex = 0;
     DWORD style = Styles(ex);

@@ -84,7 +84,15 @@ struct BackendState {
 namespace classes {
 enum Kind { Form, Control, Loop };
 const wchar_t* Name(Kind kind);
-void Ensure();
+// Registers the classes if needed and keeps them registered while it lives: a window being
+// made on one thread is not undone by another thread dropping its last window meanwhile.
+class Use {
+ public:
+  Use();
+  ~Use();
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+};
 void WindowMade();
 void WindowGone();
 // Unregisters the classes when no window of ours is left.
