@@ -510,11 +510,7 @@ class EditPeer final : public WindowPeer {
   }
   bool OnCommand(UINT code) override {
     if (code != EN_CHANGE || syncing_) return false;
-    const int n = GetWindowTextLengthW(hwnd_);
-    std::wstring text(std::size_t(n) + 1, L'\0');
-    GetWindowTextW(hwnd_, text.data(), n + 1);
-    text.resize(std::size_t(n));
-    std::string utf8 = Narrow(text);
+    std::string utf8 = Narrow(WindowText());
     if (utf8 != edit_.Text()) edit_.UserSetText(utf8);
     return true;
   }
@@ -522,10 +518,14 @@ class EditPeer final : public WindowPeer {
  public:
   void Sync(Property what) override {
     if (what == Property::Caption) {
-      // The model's text is shown without being read back as typing.
-      syncing_ = true;
-      SetWindowTextW(hwnd_, CaptionText().c_str());
-      syncing_ = false;
+      // Typing comes back from the model as the same text: setting it again would move the
+      // caret. Other text is shown without being read back as typing.
+      std::wstring text = CaptionText();
+      if (hwnd_ && WindowText() != text) {
+        syncing_ = true;
+        SetWindowTextW(hwnd_, text.c_str());
+        syncing_ = false;
+      }
       return;
     }
     WindowPeer::Sync(what);
@@ -542,6 +542,13 @@ class EditPeer final : public WindowPeer {
   }
 
  private:
+  std::wstring WindowText() const {
+    const int n = GetWindowTextLengthW(hwnd_);
+    std::wstring text(std::size_t(n) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd_, text.data(), n + 1);
+    text.resize(std::size_t(std::max(got, 0)));
+    return text;
+  }
   Edit& edit_;
   bool syncing_ = false;
 };
