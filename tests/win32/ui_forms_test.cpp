@@ -254,11 +254,18 @@ class Dialog : public ui::Form {
     Other.SetCaption("Другая");
     Other.OnClick = [this](ui::Object&) { clicks.push_back("other"); };
     Edit.SetBounds(10, 10, 100, 21);
+    Port.SetBounds(0, 40, 321, 81);
+    Port.SetCaption("Адрес LPT-порта");
+    Port.SetItems({"0x378", "0x278", "0x3BC"});
+    Box.SetBounds(120, 10, 100, 20);
+    Box.SetCaption("Флажок");
   }
   std::vector<std::string> clicks;
   ui::Button Ok{this};
   ui::Button Other{this};
   ui::Edit Edit{this};
+  ui::RadioGroup Port{this};
+  ui::CheckBox Box{this};
 };
 
 class Owner : public ui::Form {
@@ -312,6 +319,30 @@ TEST_F(ModalTest, EnterPressesTheDefaultButtonWhileTheOwnerIsDisabledAndTimersRu
   EXPECT_GT(owner->ticks, 2);
   EXPECT_TRUE(IsWindowEnabled(WindowOf(*owner)));
   EXPECT_FALSE(IsWindowVisible(WindowOf(*dialog)));
+}
+
+TEST_F(ModalTest, EnterFromAnyNonButtonControlPressesTheDefaultButton) {
+  struct Case {
+    const char* name;
+    std::function<HWND()> target;
+  };
+  const Case cases[] = {
+      {"radio item", [&] { return FindWindowExW(WindowOf(dialog->Port), nullptr, L"Button", L"0x278"); }},
+      {"check box", [&] { return WindowOf(dialog->Box); }},
+      {"the form itself", [&] { return WindowOf(*dialog); }},
+  };
+  for (const Case& c : cases) {
+    dialog->clicks.clear();
+    HWND target = nullptr;
+    const ui::ModalResult result = RunModal([&](HWND) {
+      target = c.target();
+      SetFocus(target);
+      SendMessageW(target, WM_KEYDOWN, VK_RETURN, 1);
+    });
+    EXPECT_NE(target, nullptr) << c.name;
+    EXPECT_EQ(result, ui::mrOk) << c.name;
+    EXPECT_EQ(dialog->clicks, std::vector<std::string>{"ok"}) << c.name;
+  }
 }
 
 TEST_F(ModalTest, EnterOnAFocusedButtonPressesThatButton) {

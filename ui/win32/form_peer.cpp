@@ -128,6 +128,11 @@ class FormPeer final : public WindowPeer {
           return true;
         }
         return false;
+      case WM_SYSCOLORCHANGE:
+        // System colour words resolve through this table: it follows the user's scheme.
+        for (int i = 0; i < SystemColours::Count; ++i) State().SysColours.Entries[i] = Colour(GetSysColor(i));
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return false;
       case WM_GETDLGCODE: return false;
       default: return WindowPeer::OnMessage(msg, wp, lp, result);
     }
