@@ -94,7 +94,15 @@ bool BytesOutput::Open(const std::string& path, std::string* error) {
 }
 
 void BytesOutput::WriteByte(uint16_t, uint8_t value) {
-  if (file_ != nullptr && std::fputc(value, file_) == EOF) failed_ = true;
+  if (file_ == nullptr) return;
+  if (std::fputc(value, file_) == EOF) failed_ = true;
+  if (live_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFlush_ >= std::chrono::milliseconds(10)) {
+      if (std::fflush(file_) != 0) failed_ = true;
+      lastFlush_ = now;
+    }
+  }
 }
 
 bool BytesOutput::Close(std::string* error) {
@@ -149,7 +157,7 @@ std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs, 
         fanout->Add(std::make_unique<TerminalOutput>(state, stdout));
         break;
       case OutputSpec::Kind::Bytes: {
-        auto b = std::make_unique<BytesOutput>();
+        auto b = std::make_unique<BytesOutput>(/*live=*/true);
         if (!b->Open(spec.Path, error)) return nullptr;
         fanout->Add(std::move(b));
         break;

@@ -40,9 +40,12 @@ class TerminalOutput : public platform::PortOutput {
   bool utf8_;
 };
 
-// One byte per engine tick into a file ("-" = standard output).
+// One byte per engine tick into a file ("-" = standard output). A live output (a run in real
+// time, where a FIFO may feed another program's lamps) is flushed every 10 ms at most; otherwise
+// the bytes are written in large blocks.
 class BytesOutput : public platform::PortOutput {
  public:
+  explicit BytesOutput(bool live = false) : live_(live) {}
   ~BytesOutput() override;
   bool Open(const std::string& path, std::string* error);
   void WriteByte(uint16_t address, uint8_t value) override;
@@ -53,6 +56,8 @@ class BytesOutput : public platform::PortOutput {
   bool isStdout_ = false;
   std::string path_;
   bool failed_ = false;
+  bool live_;
+  std::chrono::steady_clock::time_point lastFlush_{};
 };
 
 // Every write to each of the outputs, in order.
@@ -69,7 +74,7 @@ class FanoutOutput : public platform::PortOutput {
   std::vector<std::unique_ptr<platform::PortOutput>> outputs_;
 };
 
-// Opens the outputs of the command line (terminal when none is given). Null with a message
+// Opens the outputs of the command line (terminal when none is given), live. Null with a message
 // when one cannot be opened; nothing is left open then.
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs, const EngineState* state,
                                           std::string* error);
