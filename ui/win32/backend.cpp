@@ -473,9 +473,7 @@ WindowPeer* WindowPeer::FromWindow(HWND hwnd) {
 
 HWND WindowPeer::ParentWindow() const {
   Control* parent = Model().Parent();
-  if (!parent) return nullptr;
-  if (parent->Kind() == ControlKind::TabSheet) return WindowOf(*parent);
-  return WindowOf(*parent);
+  return parent ? WindowOf(*parent) : nullptr;
 }
 
 void WindowPeer::Create(const wchar_t* systemClass, DWORD style, DWORD exStyle) {

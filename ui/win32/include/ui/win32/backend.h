@@ -12,9 +12,18 @@
 //   ui::Application app(messageBoxes, &backend);
 //   auto& form = app.CreateForm<TForm1>();
 //   app.SetMainForm(&form);
-//   app.Run();                                       // a program; a DLL lets its host pump
+//   app.Run();                                       // a program: until the main form closes
 //
-// The backend must outlive the application that uses it.
+// A DLL makes the backend and the application on the thread that calls it (the host's Init),
+// creates and shows its forms and returns; the host's own message loop then runs the timers,
+// posted tasks and input. At the end (Quit, same thread) it drops the application, then the
+// backend: the windows go, and with the last one the window classes.
+//
+// ShowModal disables the application's other forms and runs a nested loop on this thread's
+// queue (GetMessage / DispatchMessage, so every timer and window of the thread keeps going)
+// until the form has a modal result, is hidden, or the thread's WM_QUIT arrives.
+//
+// The backend must outlive the application that uses it, and is used from its thread only.
 #include <windows.h>
 
 #include <memory>
