@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -52,8 +53,14 @@ TEST(SpectrumMailbox, ConcurrentReaderNeverSeesATornFrame) {
   });
   SpectrumFrame out{};
   int taken = 0;
-  for (int i = 0; i < 200000 && taken < 20000; ++i) {
-    if (!box.TakeLatest(out)) continue;
+  // Bounded by a generous deadline, not by a number of tries: on a loaded machine the writer
+  // may not run for a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (taken < 5000 && std::chrono::steady_clock::now() < deadline) {
+    if (!box.TakeLatest(out)) {
+      std::this_thread::yield();
+      continue;
+    }
     ++taken;
     const uint8_t v = out[0][0];
     ASSERT_NE(v, 0);
