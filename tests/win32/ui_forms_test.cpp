@@ -402,3 +402,29 @@ TEST_F(FormsTest, CloseActionsHideKeepOrDestroy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsTest, BringToFrontRestoresRaisesAndActivatesAMinimisedForm) {
+  Plain& back = app.CreateForm<Plain>();
+  Plain& front = app.CreateForm<Plain>();
+  back.Show();
+  front.Show();
+  wine_support::PumpMessages(100);
+  ShowWindow(WindowOf(back), SW_MINIMIZE);
+  wine_support::PumpMessages(100);
+  ASSERT_TRUE(IsIconic(WindowOf(back)));
+  back.BringToFront();
+  wine_support::PumpMessages(100);
+  EXPECT_FALSE(IsIconic(WindowOf(back)));
+  EXPECT_EQ(GetActiveWindow(), WindowOf(back));
+  // Above the other form in the window order.
+  bool backFirst = false;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == WindowOf(back)) { backFirst = true; break; }
+    if (w == WindowOf(front)) break;
+  }
+  EXPECT_TRUE(backFirst);
+}
+
+}  // namespace

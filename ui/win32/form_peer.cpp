@@ -156,6 +156,11 @@ class FormPeer final : public WindowPeer {
       case Property::Caption: SetWindowTextW(hwnd_, CaptionText().c_str()); break;
       case Property::Colour: InvalidateRect(hwnd_, nullptr, TRUE); break;
       case Property::Style: ApplyStyle(); break;
+      case Property::ZOrder:
+        if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        SetForegroundWindow(hwnd_);
+        break;
       case Property::Capture:
         if (form_.MouseCaptured()) {
           if (GetCapture() != hwnd_) SetCapture(hwnd_);
