@@ -7,7 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 for name in vis_Kivrel.dll LPTKivrel.exe vishost.exe; do
   f=$(find "$build" -name "$name" -not -path '*/wineprefix/*' -print -quit)
-  if [ -n "$f" ]; then cp "$f" "$out/"; fi
+  if [ -n "$f" ]; then
+    cp "$f" "$out/"
+    i686-w64-mingw32-strip --strip-unneeded "$out/$name"
+  fi
 done
 if [ -f "$root/companion/Setup.ini" ]; then cp "$root/companion/Setup.ini" "$out/"; fi
 ls -l "$out"
