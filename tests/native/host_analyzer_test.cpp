@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "analyze.h"
 #include "resampler.h"
 #include "spectrum_analyzer.h"
@@ -19,21 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kivrel-host-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using kivrel_test::TempDir;
 
 // Writes interleaved float samples as a 32-bit float WAV.
 void WriteWav(const fs::path& path, int rate, int channels, const std::vector<float>& samples) {

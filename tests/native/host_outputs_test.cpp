@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "outputs.h"
 #include "posix/dev_port_output.h"
 #include "posix/ppdev_port_output.h"
@@ -17,28 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kivrel-out-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+using kivrel_test::TempDir;
 
- private:
-  fs::path path_;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kivrel_test::ReadAll;
 
 TEST(Outputs, FanOutGivesEveryByteToEveryOutputInOrder) {
   TempDir dir;

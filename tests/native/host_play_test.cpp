@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
 #include "reg_file_registry.h"
 
 namespace {
@@ -25,28 +26,9 @@ namespace fs = std::filesystem;
 
 const fs::path KivrelProgram = fs::path(KIVREL_BINARY_DIR) / "host" / "kivrel" / "kivrel";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "kivrel-play-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
+using kivrel_test::TempDir;
 
- private:
-  fs::path path_;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kivrel_test::ReadAll;
 
 void WriteSineWav(const fs::path& path, double seconds) {
   SF_INFO info{};
