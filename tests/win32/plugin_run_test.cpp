@@ -119,6 +119,27 @@ HWND FindChildOfSize(HWND form, int w, int h) {
   return s.Found;
 }
 
+struct TextSearch {
+  const wchar_t* Text;
+  HWND Found;
+};
+
+BOOL CALLBACK FindTextProc(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<TextSearch*>(lp);
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  if (lstrcmpW(text, s->Text) != 0) return TRUE;
+  s->Found = hwnd;
+  return FALSE;
+}
+
+// The child window (at any depth) whose text is `text`.
+HWND FindChildByText(HWND parent, const wchar_t* text) {
+  TextSearch s{text, nullptr};
+  EnumChildWindows(parent, FindTextProc, reinterpret_cast<LPARAM>(&s));
+  return s.Found;
+}
+
 // The user drags a horizontal track bar to a position.
 void MoveTrackBar(HWND bar, int pos) {
   SendMessageW(bar, TBM_SETPOS, TRUE, pos);
@@ -278,6 +299,49 @@ TEST(PluginRun, FirstRunWindowRegistryControlsAndSecondRun) {
   player.Quit();
   player.Play(50);
   player.Unload();
+}
+
+// The port dialog opened by its button, LPT3 picked and OK pressed, all by window messages:
+// the address changes at once and Quit saves it.
+TEST(PluginRun, PortDialogPicksTheAddressThatQuitSaves) {
+  DeleteSettingsKey();
+  PlayerDriver player;
+  ASSERT_TRUE(player.Load());
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(200);
+  HWND form = FindPluginWindow(FailureCaption);
+  ASSERT_NE(form, nullptr);
+  HWND button = FindChildByText(form, L"Настройки");
+  ASSERT_NE(button, nullptr);
+
+  // The dialog's modal loop runs inside the dispatch of the click, so a second thread plays
+  // the user in the dialog.
+  std::atomic<bool> picked{false};
+  std::thread user([&] {
+    HWND dialog = wine_support::WaitForWindow(nullptr, L"Настройки", GetCurrentProcessId(), 15000);
+    if (dialog == nullptr) return;
+    HWND lpt3 = FindChildByText(dialog, L"0x3BC (LPT3)");
+    HWND ok = FindChildByText(dialog, L"OK");
+    if (lpt3 == nullptr || ok == nullptr) {
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+      return;
+    }
+    SendMessageW(lpt3, BM_CLICK, 0, 0);
+    picked = SendMessageW(lpt3, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SendMessageW(ok, BM_CLICK, 0, 0);
+  });
+  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  player.Play(1000);
+  user.join();
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(wine_support::WaitForWindow(nullptr, L"Настройки", GetCurrentProcessId(), 100), nullptr)
+      << "OK closes the dialog";
+  player.Quit();
+  player.Play(50);
+  EXPECT_EQ(Dword(L"Data"), 0x3BCu);
+  player.Unload();
+  DeleteSettingsKey();
 }
 
 // The same state composed headless and shown by the real window: the graph and the indicator
