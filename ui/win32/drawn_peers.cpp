@@ -632,25 +632,18 @@ class GridPeer final : public WindowPeer {
   StringGrid& grid_;
 };
 
-template <class P, class C>
-std::unique_ptr<ui::Peer> Make(Win32Backend& b, Control& c) {
-  auto p = std::make_unique<P>(b, static_cast<C&>(c));
-  if (!p->Handle()) return nullptr;
-  return p;
-}
-
 }  // namespace
 
 std::unique_ptr<ui::Peer> MakeDrawnPeer(Win32Backend& b, Control& c) {
   switch (c.Kind()) {
-    case ControlKind::Panel: return Make<PanelPeer, Panel>(b, c);
-    case ControlKind::Bevel: return Make<BevelPeer, Bevel>(b, c);
-    case ControlKind::TabSheet: return Make<TabSheetPeer, TabSheet>(b, c);
+    case ControlKind::Panel: return MakePeer<PanelPeer, Panel>(b, c);
+    case ControlKind::Bevel: return MakePeer<BevelPeer, Bevel>(b, c);
+    case ControlKind::TabSheet: return MakePeer<TabSheetPeer, TabSheet>(b, c);
     case ControlKind::Label:
-    case ControlKind::SkinLabel: return Make<LabelPeer, Label>(b, c);
-    case ControlKind::SpeedButton: return Make<SpeedButtonPeer, SpeedButton>(b, c);
-    case ControlKind::Image: return Make<ImagePeer, Image>(b, c);
-    case ControlKind::StringGrid: return Make<GridPeer, StringGrid>(b, c);
+    case ControlKind::SkinLabel: return MakePeer<LabelPeer, Label>(b, c);
+    case ControlKind::SpeedButton: return MakePeer<SpeedButtonPeer, SpeedButton>(b, c);
+    case ControlKind::Image: return MakePeer<ImagePeer, Image>(b, c);
+    case ControlKind::StringGrid: return MakePeer<GridPeer, StringGrid>(b, c);
     default: return nullptr;
   }
 }

@@ -595,27 +595,20 @@ class UpDownPeer final : public WindowPeer {
   UpDown& ud_;
 };
 
-template <class P, class C>
-std::unique_ptr<ui::Peer> Make(Win32Backend& b, Control& c) {
-  auto p = std::make_unique<P>(b, static_cast<C&>(c));
-  if (!p->Handle()) return nullptr;
-  return p;
-}
-
 }  // namespace
 
 std::unique_ptr<ui::Peer> MakeNativePeer(Win32Backend& b, Control& c) {
   switch (c.Kind()) {
-    case ControlKind::TrackBar: return Make<TrackBarPeer, TrackBar>(b, c);
-    case ControlKind::Button: return Make<ButtonPeer, Button>(b, c);
-    case ControlKind::CheckBox: return Make<CheckBoxPeer, CheckBox>(b, c);
-    case ControlKind::GroupBox: return Make<GroupPeer, Control>(b, c);
-    case ControlKind::RadioGroup: return Make<RadioGroupPeer, RadioGroup>(b, c);
-    case ControlKind::CheckListBox: return Make<CheckListPeer, CheckListBox>(b, c);
-    case ControlKind::ComboBox: return Make<ComboPeer, ComboBox>(b, c);
-    case ControlKind::PageControl: return Make<PageControlPeer, PageControl>(b, c);
-    case ControlKind::Edit: return Make<EditPeer, Edit>(b, c);
-    case ControlKind::UpDown: return Make<UpDownPeer, UpDown>(b, c);
+    case ControlKind::TrackBar: return MakePeer<TrackBarPeer, TrackBar>(b, c);
+    case ControlKind::Button: return MakePeer<ButtonPeer, Button>(b, c);
+    case ControlKind::CheckBox: return MakePeer<CheckBoxPeer, CheckBox>(b, c);
+    case ControlKind::GroupBox: return MakePeer<GroupPeer, Control>(b, c);
+    case ControlKind::RadioGroup: return MakePeer<RadioGroupPeer, RadioGroup>(b, c);
+    case ControlKind::CheckListBox: return MakePeer<CheckListPeer, CheckListBox>(b, c);
+    case ControlKind::ComboBox: return MakePeer<ComboPeer, ComboBox>(b, c);
+    case ControlKind::PageControl: return MakePeer<PageControlPeer, PageControl>(b, c);
+    case ControlKind::Edit: return MakePeer<EditPeer, Edit>(b, c);
+    case ControlKind::UpDown: return MakePeer<UpDownPeer, UpDown>(b, c);
     default: return nullptr;
   }
 }

@@ -185,6 +185,14 @@ void DrawTextIn(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, R
 // Blits rows of our 24-bit bitmap: `area` of `bitmap` (clipped to it) to (x, y) of the DC.
 void BlitBitmap(HDC dc, int x, int y, const ui::Bitmap& bitmap, const Rect& area);
 
+// A peer of type P for a control of model type C; null when its window could not be made.
+template <class P, class C>
+std::unique_ptr<ui::Peer> MakePeer(Win32Backend& b, Control& c) {
+  auto p = std::make_unique<P>(b, static_cast<C&>(c));
+  if (!p->Handle()) return nullptr;
+  return p;
+}
+
 std::unique_ptr<ui::Peer> MakeFormPeer(Win32Backend& backend, Control& control);
 std::unique_ptr<ui::Peer> MakeNativePeer(Win32Backend& backend, Control& control);
 std::unique_ptr<ui::Peer> MakeDrawnPeer(Win32Backend& backend, Control& control);

@@ -295,20 +295,13 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
   bool pressed_ = false;
 };
 
-template <class P, class C>
-std::unique_ptr<ui::Peer> Make(Win32Backend& b, Control& c) {
-  auto p = std::make_unique<P>(b, static_cast<C&>(c));
-  if (!p->Handle()) return nullptr;
-  return p;
-}
-
 }  // namespace
 
 std::unique_ptr<ui::Peer> MakeSkinPeer(Win32Backend& b, Control& c) {
   switch (c.Kind()) {
-    case ControlKind::SkinPanel: return Make<SkinPanelPeer, SkinPanel>(b, c);
-    case ControlKind::SkinSlider: return Make<SkinSliderPeer, SkinSlider>(b, c);
-    case ControlKind::SkinCheckBox: return Make<SkinCheckBoxPeer, SkinCheckBox>(b, c);
+    case ControlKind::SkinPanel: return MakePeer<SkinPanelPeer, SkinPanel>(b, c);
+    case ControlKind::SkinSlider: return MakePeer<SkinSliderPeer, SkinSlider>(b, c);
+    case ControlKind::SkinCheckBox: return MakePeer<SkinCheckBoxPeer, SkinCheckBox>(b, c);
     case ControlKind::SkinLabel: return MakeDrawnPeer(b, c);
     default: return nullptr;
   }
