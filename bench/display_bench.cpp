@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "engine_state.h"
 #include "spectrum_display.h"
 #include "ui/bitmap.h"
@@ -81,21 +82,6 @@ void BM_DisplayTick(benchmark::State& state) {
 constexpr int Repetitions = 15;
 BENCHMARK(BM_FillBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_DisplayTick)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
-
-// Keeps the medians so the summary can put each beside the baseline.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();  // ns
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& Medians() const { return medians_; }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "engine.h"
 #include "engine_internal.h"
 #include "engine_state.h"
@@ -125,23 +126,6 @@ constexpr int Repetitions = 15;
 BENCHMARK(BM_IntakeBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_Tick)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_CalibratingTick)->Arg(1)->Arg(2)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
-
-// Keeps the medians so the summary can put each beside the baseline.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[run.run_name.function_name +
-                 (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-            run.GetAdjustedRealTime();  // in ns, the default unit
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& Medians() const { return medians_; }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 
