@@ -9,17 +9,14 @@
 
 #include "ui/ui.h"
 #include "ui/win32/backend.h"
+#include "fake/recording_message_box.h"
 #include "wine_support.h"
 
 namespace {
 
 using ui::win32::WindowOf;
 
-class RecordingBoxes : public platform::MessageBoxService {
- public:
-  void Show(std::string_view text, std::string_view, platform::MessageIcon) override { Texts.emplace_back(text); }
-  std::vector<std::string> Texts;
-};
+using RecordingBoxes = platform::fake::RecordingMessageBox;
 
 class Painted : public ui::Form {
  public:

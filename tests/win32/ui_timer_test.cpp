@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "fake/recording_message_box.h"
 #include "ui/ui.h"
 #include "ui/win32/backend.h"
 
 namespace {
 
-class RecordingBoxes : public platform::MessageBoxService {
- public:
-  void Show(std::string_view text, std::string_view, platform::MessageIcon) override { Texts.emplace_back(text); }
-  std::vector<std::string> Texts;
-};
+using RecordingBoxes = platform::fake::RecordingMessageBox;
 
 class Clocked : public ui::Form {
  public:
@@ -113,7 +110,8 @@ TEST_F(TimerTest, TimersAreIndependentAndAnErrorInOneIsShownAndTheLoopGoesOn) {
   app.RunFor(400);
   EXPECT_GE(form->ticks1.size(), 3u);
   EXPECT_GE(form->ticks2, 3);
-  EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Сбой таймера."});
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].Text, "Сбой таймера.");
 }
 
 TEST_F(TimerTest, PostedTasksRunInOrderAndDelayedOnesAfterTheirDelay) {
