@@ -344,6 +344,23 @@ TEST(PluginRun, PortDialogPicksTheAddressThatQuitSaves) {
   DeleteSettingsKey();
 }
 
+// The plug-in run headless in this process, on fakes and the given settings store.
+struct HeadlessTwin {
+  explicit HeadlessTwin(platform::Registry& registry) {
+    Services.Messages = &Messages;
+    Services.Registry = &registry;
+    Services.PortAccess = &Access;
+    Services.Port = &Port;
+    Services.Shell = &Shell;
+  }
+  platform::fake::RecordingMessageBox Messages;
+  platform::fake::RecordingPortAccess Access;
+  platform::fake::RecordingPortOutput Port;
+  platform::fake::RecordingShell Shell;
+  kivrel::PluginServices Services;
+  kivrel::PluginInstance Plugin;
+};
+
 // The same state composed headless and shown by the real window: the graph and the indicator
 // strip on the display match the headless bitmaps pixel for pixel.
 TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
@@ -360,21 +377,11 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
     setInts("SensCMU", std::vector<int32_t>{30, 0, 0, 0, 0, 0, 0, 0});
   };
 
-  // The headless twin.
+  // The headless twin; its first run writes the defaults.
   {
-    platform::fake::RecordingMessageBox messages;
-    platform::fake::RecordingPortAccess access;
-    platform::fake::RecordingPortOutput port;
-    platform::fake::RecordingShell shell;
-    kivrel::PluginServices services;
-    services.Messages = &messages;
-    services.Registry = &memory;
-    services.PortAccess = &access;
-    services.Port = &port;
-    services.Shell = &shell;
-    kivrel::PluginInstance twin;
-    kivrel::PluginInit(twin, services);  // first run writes the defaults
-    kivrel::PluginQuit(twin, services);
+    HeadlessTwin first(memory);
+    kivrel::PluginInit(first.Plugin, first.Services);
+    kivrel::PluginQuit(first.Plugin, first.Services);
   }
   // Same values for the real registry: first the DLL's own first run, then the changes.
   PlayerDriver player;
@@ -393,18 +400,9 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
         memory.SetBinary("KivrelByTorvan", n, b);
       });
 
-  platform::fake::RecordingMessageBox messages;
-  platform::fake::RecordingPortAccess access;
-  platform::fake::RecordingPortOutput port;
-  platform::fake::RecordingShell shell;
-  kivrel::PluginServices services;
-  services.Messages = &messages;
-  services.Registry = &memory;
-  services.PortAccess = &access;
-  services.Port = &port;
-  services.Shell = &shell;
-  kivrel::PluginInstance twin;
-  kivrel::PluginInit(twin, services);
+  HeadlessTwin headless(memory);
+  kivrel::PluginInstance& twin = headless.Plugin;
+  kivrel::PluginInit(twin, headless.Services);
   VisModule frame{};
   FixedFrame(frame.spectrumData);
   kivrel::RenderFrame(twin, frame);
@@ -447,7 +445,7 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
   EXPECT_EQ(screen->Pixel(io.x + 48, io.y + 12), 0x00FFFFu);
   EXPECT_EQ(screen->Pixel(io.x + 83, io.y + 12), 0x400040u);
 
-  kivrel::PluginQuit(twin, services);
+  kivrel::PluginQuit(twin, headless.Services);
   player.Quit();
   player.Play(50);
   player.Unload();
