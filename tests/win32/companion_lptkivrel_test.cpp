@@ -136,13 +136,13 @@ std::vector<HWND> Descendants(HWND parent) {
   return out;
 }
 
-// The twelve sliders, left to right: the windows of their size (25 x 69).
-std::vector<HWND> Sliders(HWND form) {
+// The windows of one size below `form`, left to right.
+std::vector<HWND> WindowsOfSize(HWND form, LONG width, LONG height) {
   std::vector<HWND> out;
   for (HWND h : Descendants(form)) {
     RECT r;
     GetWindowRect(h, &r);
-    if (r.right - r.left == 25 && r.bottom - r.top == 69) out.push_back(h);
+    if (r.right - r.left == width && r.bottom - r.top == height) out.push_back(h);
   }
   std::sort(out.begin(), out.end(), [](HWND a, HWND b) {
     RECT ra, rb;
@@ -153,22 +153,9 @@ std::vector<HWND> Sliders(HWND form) {
   return out;
 }
 
-// The four check boxes, left to right: the windows of their size (17 x 20).
-std::vector<HWND> CheckBoxes(HWND form) {
-  std::vector<HWND> out;
-  for (HWND h : Descendants(form)) {
-    RECT r;
-    GetWindowRect(h, &r);
-    if (r.right - r.left == 17 && r.bottom - r.top == 20) out.push_back(h);
-  }
-  std::sort(out.begin(), out.end(), [](HWND a, HWND b) {
-    RECT ra, rb;
-    GetWindowRect(a, &ra);
-    GetWindowRect(b, &rb);
-    return ra.left < rb.left;
-  });
-  return out;
-}
+// The twelve sliders (25 x 69) and the four check boxes (17 x 20).
+std::vector<HWND> Sliders(HWND form) { return WindowsOfSize(form, 25, 69); }
+std::vector<HWND> CheckBoxes(HWND form) { return WindowsOfSize(form, 17, 20); }
 
 TEST_F(LptKivrel, FirstStartWithoutTheFileShowsTheErrorAndSavesThePosition) {
   Program program;
