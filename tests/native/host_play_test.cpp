@@ -17,14 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "run_kivrel.h"
 #include "temp_dir.h"
 #include "reg_file_registry.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path KivrelProgram = fs::path(KIVREL_BINARY_DIR) / "host" / "kivrel" / "kivrel";
 
 using kivrel_test::TempDir;
 
@@ -47,48 +46,9 @@ void WriteSineWav(const fs::path& path, double seconds) {
   sf_close(f);
 }
 
-struct Result {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-// Runs kivrel with `env` added; with `interruptOnceWritten` set, sends SIGINT once that file
-// has grown past 100 bytes (the run is then well under way, whatever the machine's load).
-Result RunKivrel(const std::vector<std::string>& args, const TempDir& dir,
-                 const std::vector<std::pair<std::string, std::string>>& env = {},
-                 const fs::path& interruptOnceWritten = {}) {
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(e, 2);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<std::string> copy = args;
-    std::string program = KivrelProgram.string();
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (!interruptOnceWritten.empty()) {
-    std::error_code ec;
-    for (int i = 0; i < 2000; ++i) {
-      if (fs::exists(interruptOnceWritten, ec) && fs::file_size(interruptOnceWritten, ec) > 100) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGINT);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = ReadAll(out);
-  r.Err = ReadAll(err);
-  return r;
-}
+using kivrel_test::Result;
+using kivrel_test::KivrelProgram;
+using kivrel_test::RunKivrel;
 
 // The Level effect on a flat curve, no hold, no inversion: lamps follow the bursts.
 void WriteLevelSettings(const fs::path& file) {

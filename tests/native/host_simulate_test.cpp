@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "run_kivrel.h"
 #include "temp_dir.h"
 #include "reg_file_registry.h"
 #include "spectrum_analyzer.h"
@@ -24,42 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path KivrelProgram = fs::path(KIVREL_BINARY_DIR) / "host" / "kivrel" / "kivrel";
-
 using kivrel_test::TempDir;
 
 using kivrel_test::ReadAll;
 
-struct RunResult {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-RunResult RunKivrel(const std::vector<std::string>& args, const TempDir& dir) {
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> argv;
-    std::string program = KivrelProgram.string();
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  RunResult r;
-  r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = ReadAll(out);
-  r.Err = ReadAll(err);
-  return r;
-}
+using RunResult = kivrel_test::Result;
+using kivrel_test::KivrelProgram;
+using kivrel_test::RunKivrel;
 
 std::vector<uint8_t> Int32s(const std::vector<int32_t>& v) {
   std::vector<uint8_t> out;
