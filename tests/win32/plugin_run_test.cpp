@@ -316,7 +316,7 @@ TEST(PluginRun, PortDialogPicksTheAddressThatQuitSaves) {
 
   // The dialog's modal loop runs inside the dispatch of the click, so a second thread plays
   // the user in the dialog.
-  std::atomic<bool> picked{false};
+  std::atomic<bool> picked{false}, okFirst{false}, cancelLast{false};
   std::thread user([&] {
     HWND dialog = wine_support::WaitForWindow(nullptr, L"Настройки", GetCurrentProcessId(), 15000);
     if (dialog == nullptr) return;
@@ -326,6 +326,10 @@ TEST(PluginRun, PortDialogPicksTheAddressThatQuitSaves) {
       PostMessageW(dialog, WM_CLOSE, 0, 0);
       return;
     }
+    // Tab order: OK first, Cancel last.
+    HWND cancel = FindChildByText(dialog, L"Cancel");
+    okFirst = GetNextDlgTabItem(dialog, nullptr, FALSE) == ok;
+    cancelLast = cancel != nullptr && GetNextDlgTabItem(dialog, ok, TRUE) == cancel;  // wraps round
     SendMessageW(lpt3, BM_CLICK, 0, 0);
     picked = SendMessageW(lpt3, BM_GETCHECK, 0, 0) == BST_CHECKED;
     SendMessageW(ok, BM_CLICK, 0, 0);
@@ -335,6 +339,8 @@ TEST(PluginRun, PortDialogPicksTheAddressThatQuitSaves) {
   player.Play(1000);
   user.join();
   EXPECT_TRUE(picked);
+  EXPECT_TRUE(okFirst);
+  EXPECT_TRUE(cancelLast);
   EXPECT_EQ(wine_support::WaitForWindow(nullptr, L"Настройки", GetCurrentProcessId(), 100), nullptr)
       << "OK closes the dialog";
   player.Quit();

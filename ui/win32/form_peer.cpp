@@ -305,10 +305,27 @@ class FormPeer final : public WindowPeer {
     }
     if (!shownOnce_) {
       shownOnce_ = true;
+      ApplyTabOrder(form_);
       Centre();
     }
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
+  }
+
+  // Tab moves through sibling windows in their z-order, so each container's children are
+  // stacked by their tab order (creation order breaks ties, as it does for the defaults).
+  static void ApplyTabOrder(Control& parent) {
+    std::vector<Control*> kids(parent.Children().begin(), parent.Children().end());
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const Control* a, const Control* b) { return a->TabOrder() < b->TabOrder(); });
+    HWND after = HWND_TOP;
+    for (Control* c : kids) {
+      HWND h = WindowOf(*c);
+      if (h == nullptr || GetParent(h) == nullptr) continue;
+      SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+      after = h;
+    }
+    for (Control* c : kids) ApplyTabOrder(*c);
   }
 
   // The model centres the client size; the window with its frame is centred instead.
