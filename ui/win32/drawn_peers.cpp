@@ -231,22 +231,14 @@ class LabelPeer final : public WindowPeer {
         return true;
       }
       case WM_LBUTTONDOWN:
-        pressed_ = true;
-        SetCapture(hwnd_);
+        click_.Press(hwnd_);
         result = 0;
         return true;
-      case WM_LBUTTONUP: {
-        const bool was = pressed_;
-        pressed_ = false;
-        if (GetCapture() == hwnd_) ReleaseCapture();
-        RECT r;
-        GetClientRect(hwnd_, &r);
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (was && PtInRect(&r, pt)) label_.UserClick();
+      case WM_LBUTTONUP:
+        if (click_.Release(hwnd_, lp)) label_.UserClick();
         result = 0;
         return true;
-      }
-      case WM_CAPTURECHANGED: pressed_ = false; return false;
+      case WM_CAPTURECHANGED: click_.Lost(); return false;
       default: return WindowPeer::OnMessage(msg, wp, lp, result);
     }
   }
@@ -300,7 +292,7 @@ class LabelPeer final : public WindowPeer {
     return f;
   }
   Label& label_;
-  bool pressed_ = false;
+  ClickTracker click_;
 };
 
 // --- Speed button ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // WM_NOTIFY, scroll bars, owner drawing, colours) back to the peer of the control that sent them,
 // gives the peer the message, and otherwise hands it on to the class's own procedure.
 #include <windows.h>
+#include <windowsx.h>
 
 #include <deque>
 #include <map>
@@ -162,6 +163,31 @@ class WindowPeer : public ui::Peer {
 };
 
 // Double-buffered painting for our custom-drawn windows.
+// A click the way a button takes it: a left press captures the mouse, and the release is a
+// click when it comes back over the same window.
+class ClickTracker {
+ public:
+  void Press(HWND hwnd) {
+    pressed_ = true;
+    SetCapture(hwnd);
+  }
+  // The left button went up at `lp` (client coordinates): true for a click.
+  bool Release(HWND hwnd, LPARAM lp) {
+    const bool was = pressed_;
+    pressed_ = false;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    RECT r;
+    GetClientRect(hwnd, &r);
+    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    return was && PtInRect(&r, pt);
+  }
+  // The capture went elsewhere: no click follows.
+  void Lost() { pressed_ = false; }
+
+ private:
+  bool pressed_ = false;
+};
+
 class BufferedPaint {
  public:
   explicit BufferedPaint(HWND hwnd);

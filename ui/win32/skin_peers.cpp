@@ -228,22 +228,14 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
       case WM_PAINT: Paint(); result = 0; return true;
       case WM_LBUTTONDOWN:
         SetFocus(hwnd_);
-        pressed_ = true;
-        SetCapture(hwnd_);
+        click_.Press(hwnd_);
         result = 0;
         return true;
-      case WM_LBUTTONUP: {
-        const bool was = pressed_;
-        pressed_ = false;
-        if (GetCapture() == hwnd_) ReleaseCapture();
-        RECT r;
-        GetClientRect(hwnd_, &r);
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (was && PtInRect(&r, pt)) box_.UserClick();
+      case WM_LBUTTONUP:
+        if (click_.Release(hwnd_, lp)) box_.UserClick();
         result = 0;
         return true;
-      }
-      case WM_CAPTURECHANGED: pressed_ = false; return false;
+      case WM_CAPTURECHANGED: click_.Lost(); return false;
       case WM_KEYDOWN:
         if (wp == VK_SPACE) {
           box_.UserClick();
@@ -292,7 +284,7 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
     }
   }
   SkinCheckBox& box_;
-  bool pressed_ = false;
+  ClickTracker click_;
 };
 
 }  // namespace
