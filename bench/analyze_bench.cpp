@@ -119,9 +119,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       const double analyze = speeds_["BM_Analyze" + std::string(rate) + "/real_time"];
       const double decode = speeds_["BM_Decode" + std::string(rate) + "_Baseline/real_time"];
       if (analyze == 0 || decode == 0) continue;
-      std::printf("analyze %s: %.0f x real time (target >= 500 x for 44k); libsndfile decode alone: "
-                  "%.0f x real time (analysis costs %.0f %% on top of decoding)\n",
-                  rate, analyze, decode, 100.0 * (decode / analyze - 1.0));
+      std::printf(
+          "analyze %s: %.0f x real time (target >= 500 x for 44k); libsndfile decode alone: "
+          "%.0f x real time (analysis costs %.0f %% on top of decoding)\n",
+          rate, analyze, decode, 100.0 * (decode / analyze - 1.0));
     }
   }
 

@@ -117,7 +117,8 @@ void BM_CalibratingTick(benchmark::State& state) {
     s.HistoryIndex = HistoryRows - 1;
     EngineTick(s, port, BandSensMaxDefault);
     benchmark::ClobberMemory();
-    if (s.UseAuto == 1 && s.ThresholdCurve[0] > 240) s.ThresholdCurve = userCurve;  // keep the shape
+    if (s.UseAuto == 1 && s.ThresholdCurve[0] > 240)
+      s.ThresholdCurve = userCurve;  // keep the shape
   }
   benchmark::DoNotOptimize(port.Last());
 }
@@ -125,7 +126,11 @@ void BM_CalibratingTick(benchmark::State& state) {
 constexpr int Repetitions = 15;
 BENCHMARK(BM_IntakeBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_Tick)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_CalibratingTick)->Arg(1)->Arg(2)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_CalibratingTick)
+    ->Arg(1)
+    ->Arg(2)
+    ->Repetitions(Repetitions)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 
@@ -150,8 +155,9 @@ int main(int argc, char** argv) {
   for (const auto& row : rows) {
     const auto it = m.find(row.Name);
     if (it == m.end()) continue;
-    std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (target <= %.0f ns: %s)\n", row.Label, it->second,
-                it->second / baseline->second, row.TargetNs, it->second <= row.TargetNs ? "met" : "MISSED");
+    std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (target <= %.0f ns: %s)\n", row.Label,
+                it->second, it->second / baseline->second, row.TargetNs,
+                it->second <= row.TargetNs ? "met" : "MISSED");
   }
   return 0;
 }

@@ -57,8 +57,8 @@ bool TLptPortConnection::FetchEntryPoints() {
   FStartService = system_.GetProcAddress(FAdvapiLib, "StartServiceA");
   FOpenService = system_.GetProcAddress(FAdvapiLib, "OpenServiceA");
   FDeleteService = system_.GetProcAddress(FAdvapiLib, "DeleteService");
-  return FOpenSCManager && FCloseServiceHandle && FCreateService && FStartService &&
-         FOpenService && FDeleteService;
+  return FOpenSCManager && FCloseServiceHandle && FCreateService && FStartService && FOpenService &&
+         FDeleteService;
 }
 
 void TLptPortConnection::SetUpDriverService() {
@@ -176,9 +176,7 @@ bool TLptPortConnection::ProbePort(uint8_t port) {
   return status != 0x00 && status != 0xFF;
 }
 
-uint8_t TLptPortConnection::PortReadByte(uint16_t address) {
-  return system_.PortReadByte(address);
-}
+uint8_t TLptPortConnection::PortReadByte(uint16_t address) { return system_.PortReadByte(address); }
 
 void TLptPortConnection::PortWriteByte(uint16_t address, uint8_t value) {
   system_.PortWriteByte(address, value);

@@ -26,8 +26,8 @@ class IniSession {
   std::unique_ptr<TIniFile> previous_;
 };
 
-void StyleLabel(ui::SkinLabel& label, int left, int top, int width, int height,
-                const char* caption, int fontHeight) {
+void StyleLabel(ui::SkinLabel& label, int left, int top, int width, int height, const char* caption,
+                int fontHeight) {
   // The laid-out sizes hold whatever font the system substitutes, so a wider one cannot push a
   // label over the check boxes.
   label.SetAutoSize(false);
@@ -157,8 +157,7 @@ void TForm1::SaveLevels() {
     SetupIni->WriteString("Uroven", Numbered("U", k), IntToStr(sliders_[k - 1]->Value()));
   }
   for (int j = 0; j < 4; ++j) {
-    SetupIni->WriteString("Fon", Numbered("F", j + 9),
-                          checkBoxes_[j]->Checked() ? "1" : "0");
+    SetupIni->WriteString("Fon", Numbered("F", j + 9), checkBoxes_[j]->Checked() ? "1" : "0");
   }
 }
 

@@ -18,8 +18,7 @@ class IniFileText : public IniFile {
   const std::string& Path() const override { return path_; }
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) override;
-  bool WriteString(std::string_view section, std::string_view key,
-                   std::string_view value) override;
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value) override;
 
  private:
   std::string path_;

@@ -40,7 +40,8 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 }
 
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -195,7 +196,8 @@ bool ParseValueLine(const LogicalLine& line, RegFileRegistry::Value* value, Pars
   }
   if (StartsWithNoCase(data, "hex(")) {
     std::size_t close = data.find("):");
-    std::string_view type = close == std::string_view::npos ? std::string_view{} : data.substr(4, close - 4);
+    std::string_view type =
+        close == std::string_view::npos ? std::string_view{} : data.substr(4, close - 4);
     if (type.empty() || type.size() > 8 ||
         !std::all_of(type.begin(), type.end(), [](char c) { return HexDigit(c) >= 0; })) {
       *error = {line.LineAt(i), "a hex(N): value needs a hex type number"};
@@ -237,7 +239,8 @@ bool ParseValueLine(const LogicalLine& line, RegFileRegistry::Value* value, Pars
     *error = {line.LineAt(i), "deleting a value (\"name\"=-) has no place in a settings file"};
     return false;
   }
-  *error = {line.LineAt(i), "unknown value type (expected dword:, hex:, hex(N): or a quoted string)"};
+  *error = {line.LineAt(i),
+            "unknown value type (expected dword:, hex:, hex(N): or a quoted string)"};
   return false;
 }
 
@@ -249,10 +252,8 @@ std::string FormatValue(const RegFileRegistry::Value& v) {
       std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v.Dword));
       return quoted + "=" + buf;
     }
-    case RegistryValueKind::Binary:
-      return regfile::FormatHexValue(quoted, v.Bytes);
-    default:
-      return quoted + "=" + v.RawData;
+    case RegistryValueKind::Binary: return regfile::FormatHexValue(quoted, v.Bytes);
+    default: return quoted + "=" + v.RawData;
   }
 }
 
@@ -446,8 +447,8 @@ class RegFileRegistry::FileKey : public RegistryKey {
 
 // ---- The store ------------------------------------------------------------------------------
 
-std::unique_ptr<RegFileRegistry> RegFileRegistry::Open(const std::filesystem::path& path,
-                                                       Mode mode, std::string* error) {
+std::unique_ptr<RegFileRegistry> RegFileRegistry::Open(const std::filesystem::path& path, Mode mode,
+                                                       std::string* error) {
   std::unique_ptr<RegFileRegistry> reg(new RegFileRegistry());
   reg->path_ = path;
   reg->mode_ = mode;
@@ -489,7 +490,8 @@ std::unique_ptr<RegFileRegistry> RegFileRegistry::FromText(std::string_view byte
 
 std::filesystem::path RegFileRegistry::DefaultPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "kivrel" / "settings.reg";
+  if (xdg != nullptr && xdg[0] == '/')
+    return std::filesystem::path(xdg) / "kivrel" / "settings.reg";
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/')
     return std::filesystem::path(home) / ".config" / "kivrel" / "settings.reg";
@@ -520,8 +522,9 @@ bool RegFileRegistry::Parse(std::string_view bytes, std::string_view origin, std
 
   std::string_view header = TrimRight(lines[0]);
   if (header != Header4 && header != Header5)
-    return fail(1, "not a registry export: the first line must be \"REGEDIT4\" or "
-                   "\"Windows Registry Editor Version 5.00\"");
+    return fail(1,
+                "not a registry export: the first line must be \"REGEDIT4\" or "
+                "\"Windows Registry Editor Version 5.00\"");
 
   std::optional<std::size_t> current;
   // First line of every value of every key, for the duplicate message.

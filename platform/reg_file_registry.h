@@ -36,8 +36,8 @@ class RegFileRegistry : public Registry {
                                                std::string* error);
   // A store parsed from text in memory (for instance a preset built into the program); it is
   // never saved anywhere. `origin` names the text in error messages.
-  static std::unique_ptr<RegFileRegistry> FromText(std::string_view bytes,
-                                                   std::string_view origin, std::string* error);
+  static std::unique_ptr<RegFileRegistry> FromText(std::string_view bytes, std::string_view origin,
+                                                   std::string* error);
 
   // $XDG_CONFIG_HOME/kivrel/settings.reg, else $HOME/.config/kivrel/settings.reg; empty when
   // neither variable is set to an absolute path.

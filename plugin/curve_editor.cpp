@@ -16,7 +16,8 @@ int32_t SegmentOfBin(int32_t bin) {
 
 void CurveMouseDown(EngineState& s, int32_t y) { s.MouseY = y; }
 
-std::optional<ui::Cursor> CurveMouseMove(EngineState& s, ui::ShiftState shift, int32_t x, int32_t y) {
+std::optional<ui::Cursor> CurveMouseMove(EngineState& s, ui::ShiftState shift, int32_t x,
+                                         int32_t y) {
   if (s.UseAuto != 0) return std::nullopt;
   if (!InCurveArea(x, y)) return ui::crDefault;
   if (shift & ui::ssLeft) {

@@ -12,9 +12,9 @@ namespace kivrel {
 
 // The editor's graph area, both ends included.
 inline constexpr int32_t CurveAreaLeft = GraphLeft;
-inline constexpr int32_t CurveAreaRight = GraphLeft + Bins - 1;        // 585
+inline constexpr int32_t CurveAreaRight = GraphLeft + Bins - 1;  // 585
 inline constexpr int32_t CurveAreaTop = GraphTop;
-inline constexpr int32_t CurveAreaBottom = GraphTop + FullScale - 1;   // 259
+inline constexpr int32_t CurveAreaBottom = GraphTop + FullScale - 1;  // 259
 
 bool InCurveArea(int32_t x, int32_t y);
 // The segment (1..23) holding the bin, the first that matches; 0 for a bin outside 0..575.
@@ -24,6 +24,7 @@ int32_t SegmentOfBin(int32_t bin);
 void CurveMouseDown(EngineState& s, int32_t y);
 // A move: edits the curve while the left button is held over the area. Returns the cursor the
 // window should take, or nothing when it must keep its cursor (auto-calibration on).
-std::optional<ui::Cursor> CurveMouseMove(EngineState& s, ui::ShiftState shift, int32_t x, int32_t y);
+std::optional<ui::Cursor> CurveMouseMove(EngineState& s, ui::ShiftState shift, int32_t x,
+                                         int32_t y);
 
 }  // namespace kivrel

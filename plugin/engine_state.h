@@ -20,23 +20,23 @@ class TForm3;
 
 // ---- Constant tables ---------------------------------------------------------------------
 
-inline constexpr int32_t Bins = 576;            // bins of the host's spectrum
-inline constexpr int32_t FullScale = 250;       // amplitude full scale and graph height
-inline constexpr int32_t GraphLeft = 10;        // graph's top-left corner on the main window
+inline constexpr int32_t Bins = 576;       // bins of the host's spectrum
+inline constexpr int32_t FullScale = 250;  // amplitude full scale and graph height
+inline constexpr int32_t GraphLeft = 10;   // graph's top-left corner on the main window
 inline constexpr int32_t GraphTop = 10;
-inline constexpr uint8_t PeakHoldTicks = 3;     // display ticks between falls of PeakLine
-inline constexpr uint8_t FallHoldTicks = 0;     // display ticks between falls of FallBars
-inline constexpr uint8_t FallStep = 2;          // fall of FallBars per step
-inline constexpr int32_t CurveBytes = Bins * 4; // byte size of a per-bin array
-inline constexpr int32_t HistoryRows = 20;      // auto-calibration history depth
+inline constexpr uint8_t PeakHoldTicks = 3;      // display ticks between falls of PeakLine
+inline constexpr uint8_t FallHoldTicks = 0;      // display ticks between falls of FallBars
+inline constexpr uint8_t FallStep = 2;           // fall of FallBars per step
+inline constexpr int32_t CurveBytes = Bins * 4;  // byte size of a per-bin array
+inline constexpr int32_t HistoryRows = 20;       // auto-calibration history depth
 inline constexpr int32_t LampCount = 8;
 inline constexpr int32_t BandCount = 8;
-inline constexpr int32_t StepCount = 50;        // rows of the running-fire step table
-inline constexpr int32_t ProgramCount = 5;      // running-fire programs
-inline constexpr int32_t SegmentCount = 23;     // curve segments
-inline constexpr int32_t NoBand = 9;            // LampBand entry: the lamp follows no band
-inline constexpr int32_t GraphWidth = Bins + 2;            // 578
-inline constexpr int32_t GraphHeight = FullScale + 2;      // 252
+inline constexpr int32_t StepCount = 50;               // rows of the running-fire step table
+inline constexpr int32_t ProgramCount = 5;             // running-fire programs
+inline constexpr int32_t SegmentCount = 23;            // curve segments
+inline constexpr int32_t NoBand = 9;                   // LampBand entry: the lamp follows no band
+inline constexpr int32_t GraphWidth = Bins + 2;        // 578
+inline constexpr int32_t GraphHeight = FullScale + 2;  // 252
 inline constexpr int32_t LampBitmapWidth = 272;
 inline constexpr int32_t LampBitmapHeight = 26;
 
@@ -96,8 +96,9 @@ constexpr bool PatternGrowsToFull(const std::array<uint8_t, N>& t) {
 
 static_assert(detail::SegmentsCoverAllBinsOnce(), "segments must cover 0..575 exactly once");
 static_assert(SegmentLast[0] - SegmentFirst[0] + 1 == 26 && SegmentFirst[22] == 551);
-static_assert(detail::PatternGrowsToFull(PatternCentre) && detail::PatternGrowsToFull(PatternEdge) &&
-              detail::PatternGrowsToFull(PatternRise) && detail::PatternGrowsToFull(PatternFall));
+static_assert(detail::PatternGrowsToFull(PatternCentre) &&
+              detail::PatternGrowsToFull(PatternEdge) && detail::PatternGrowsToFull(PatternRise) &&
+              detail::PatternGrowsToFull(PatternFall));
 static_assert(LampDotRects[7].Left == 249 && LampDotRects[7].Right == 268);
 static_assert(CurveBytes == 2304);
 
@@ -137,7 +138,7 @@ struct EngineState {
   std::array<int32_t, BandCount> BandFrom{};
   std::array<int32_t, BandCount> BandTo{};
   std::array<int32_t, BandCount> BandSens{};
-  std::array<int32_t, LampCount> LampBand{};  // per lamp column
+  std::array<int32_t, LampCount> LampBand{};                      // per lamp column
   std::array<std::array<int32_t, StepCount>, LampCount> Steps{};  // [lamp column][step]
   std::array<int32_t, ProgramCount> RunFrom{};
   std::array<int32_t, ProgramCount> RunTo{};

@@ -202,7 +202,8 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   StringGrid1.SetDefaultRowHeight(20);
   StringGrid1.SetBorderStyle(ui::bsNone);
   StringGrid1.SetScrollBars(ui::ssNone);
-  StringGrid1.SetOptions(ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine);
+  StringGrid1.SetOptions(ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine |
+                         ui::goHorzLine);
   PlaceList(ComboBox1, "ComboBox1", 250, 92, 40, [] {
     auto items = Numbers(1, 8);
     items.push_back("0");
@@ -222,7 +223,8 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   StringGrid2.SetDefaultRowHeight(15);
   StringGrid2.SetBorderStyle(ui::bsNone);
   StringGrid2.SetScrollBars(ui::ssVertical);
-  StringGrid2.SetOptions(ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine);
+  StringGrid2.SetOptions(ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine |
+                         ui::goHorzLine);
   PlaceLabel(Label19, "Label19", 164, 4, "Использовать интервал:");
   PlaceList(ComboBox3, "ComboBox3", 164, 20, 40, Numbers(1, ProgramCount));
   PlaceValueLabel(Label20, "Label20", 206, 24, 20, ui::taRightJustify, "0");

@@ -56,7 +56,8 @@ class TForm1 : public ui::Form {
 
   // ---- Handlers ------------------------------------------------------------------------------
   void FormCreate(ui::Object& sender);
-  void FormMouseDown(ui::Object& sender, ui::MouseButton button, ui::ShiftState shift, int x, int y);
+  void FormMouseDown(ui::Object& sender, ui::MouseButton button, ui::ShiftState shift, int x,
+                     int y);
   void FormMouseMove(ui::Object& sender, ui::ShiftState shift, int x, int y);
   void TrackBar1Change(ui::Object& sender);
   void TrackBar2Change(ui::Object& sender);

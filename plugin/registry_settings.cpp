@@ -51,7 +51,8 @@ std::vector<int32_t> BandValues(const std::array<int32_t, BandCount>& from,
   return v;
 }
 
-std::vector<int32_t> StepValues(const std::array<std::array<int32_t, StepCount>, LampCount>& steps) {
+std::vector<int32_t> StepValues(
+    const std::array<std::array<int32_t, StepCount>, LampCount>& steps) {
   std::vector<int32_t> v;
   for (const auto& column : steps) Append(v, column);
   return v;
@@ -218,7 +219,8 @@ std::optional<StoredSettings> ReadStoredSettings(const EngineState& state,
   return s;
 }
 
-bool SaveSettings(const EngineState& state, platform::Registry& registry, int32_t runningFiresItem) {
+bool SaveSettings(const EngineState& state, platform::Registry& registry,
+                  int32_t runningFiresItem) {
   std::unique_ptr<platform::RegistryKey> key = registry.OpenKey(SettingsKeyPath, true);
   if (!key) return false;
   Writer w(*key);

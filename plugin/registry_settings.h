@@ -17,17 +17,17 @@ inline constexpr std::string_view SettingsKeyPath = "\\KivrelByTorvan";
 // One field per value that Load reads, named after the value; comments name the destination.
 // ("Job1" is only ever written, at first run.)
 struct StoredSettings {
-  BinArray Config{};                     // ThresholdCurve
+  BinArray Config{};  // ThresholdCurve
   int32_t Duration = 0;
-  bool Kivrel = false;                   // BrightMode
-  bool RL = false;                       // RightSide
-  bool CE = false;                       // CentreMode
+  bool Kivrel = false;  // BrightMode
+  bool RL = false;      // RightSide
+  bool CE = false;      // CentreMode
   int32_t Sens = 0;
   int32_t DownLimit = 0;
   int32_t UseAuto = 0;
-  int32_t Auto = 0;                      // AutoPeriod
+  int32_t Auto = 0;  // AutoPeriod
   int32_t Level = 0;
-  bool Save = false;                     // SaveOnOff
+  bool Save = false;  // SaveOnOff
   bool EffectLevel = false;
   bool EffectCMU = false;
   bool EffectStreamy = false;
@@ -46,10 +46,10 @@ struct StoredSettings {
     bool operator==(const Programs&) const = default;
   } Interval;
   int32_t Speed = 0;
-  int32_t RunningFires = 0;              // item index of ComboBox3
-  bool Graphics = false;                 // ShowGraphics
-  int32_t Timer = 0;                     // Timer3 interval, ms
-  uint16_t Data = 0;                     // PortAddress (the stored number's low 16 bits)
+  int32_t RunningFires = 0;  // item index of ComboBox3
+  bool Graphics = false;     // ShowGraphics
+  int32_t Timer = 0;         // Timer3 interval, ms
+  uint16_t Data = 0;         // PortAddress (the stored number's low 16 bits)
 
   bool operator==(const StoredSettings&) const = default;
 };

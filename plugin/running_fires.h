@@ -15,7 +15,7 @@
 namespace kivrel {
 
 inline constexpr int32_t SpeedMin = 1;
-inline constexpr int32_t SpeedMax = 50;       // maximum of the speed slider
+inline constexpr int32_t SpeedMax = 50;  // maximum of the speed slider
 inline constexpr uint32_t RunPeriodUnitMs = 20;
 
 // (max - speed + 1) x 20 ms; a speed outside 1..max counts as the nearer end.

@@ -89,8 +89,8 @@ bool LoadSettings(TForm1& form, EngineState& state, platform::Registry& registry
   state.RunTo = v.Interval.To;
   state.Speed = v.Speed;
   form.TrackBar7.SetPosition(state.Speed);
-  form.Timer1.SetInterval(static_cast<uint32_t>(
-      std::max(0, (form.TrackBar7.Max() - state.Speed + 1) * 20)));
+  form.Timer1.SetInterval(
+      static_cast<uint32_t>(std::max(0, (form.TrackBar7.Max() - state.Speed + 1) * 20)));
   if (state.EffectStreamy) form.Timer1.SetEnabled(true);
 
   // 17. The playing program, selected silently: RunStep stays where it is.

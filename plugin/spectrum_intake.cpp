@@ -13,7 +13,8 @@ void TakeInSpectrum(EngineState& s, bool capture) {
   const auto& left = s.SpectrumBytes[0];
   const auto& right = s.SpectrumBytes[1];
   for (int32_t i = 0; i < Bins; ++i)
-    s.Amplitude[i] = AmplitudeOfByteSum[static_cast<int32_t>(left[i]) + static_cast<int32_t>(right[i])];
+    s.Amplitude[i] =
+        AmplitudeOfByteSum[static_cast<int32_t>(left[i]) + static_cast<int32_t>(right[i])];
   // NextHistoryRow has put HistoryIndex in 1..20 on a capturing tick.
   if (capture) s.History[s.HistoryIndex - 1] = s.Amplitude;
 }

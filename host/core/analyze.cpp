@@ -63,7 +63,8 @@ class BatchAnalyzer {
 
 // Runs the whole file through the framer, handing each batch of frames to `sink`.
 template <typename Sink>
-bool Run(const std::string& audioPath, int frameMs, AnalyzeSummary* summary, std::string* error, Sink sink) {
+bool Run(const std::string& audioPath, int frameMs, AnalyzeSummary* summary, std::string* error,
+         Sink sink) {
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
   if (!reader) return false;
   BatchAnalyzer batch;
@@ -102,8 +103,9 @@ bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outP
   }
   SpectrumStreamWriter writer;
   if (!writer.Open(outPath, error)) return false;
-  bool ok = Run(audioPath, frameMs, summary, error,
-                [&](const std::vector<StreamFrame>& frames) { return writer.Write(frames, error); });
+  bool ok = Run(audioPath, frameMs, summary, error, [&](const std::vector<StreamFrame>& frames) {
+    return writer.Write(frames, error);
+  });
   ok = writer.Close(error) && ok;
   if (!ok && outPath != "-") {
     std::error_code ignored;

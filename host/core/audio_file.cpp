@@ -8,7 +8,8 @@
 
 namespace kivrel::host {
 
-std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path, std::string* error) {
+std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path,
+                                                       std::string* error) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     *error = path + ": no such file";

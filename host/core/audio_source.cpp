@@ -6,7 +6,8 @@
 
 namespace kivrel::host {
 
-std::unique_ptr<FileAudioSource> FileAudioSource::Open(const std::string& path, std::string* error) {
+std::unique_ptr<FileAudioSource> FileAudioSource::Open(const std::string& path,
+                                                       std::string* error) {
   auto reader = AudioFileReader::Open(path, error);
   if (!reader) return nullptr;
   std::unique_ptr<FileAudioSource> s(new FileAudioSource());
@@ -28,7 +29,8 @@ bool MemoryAudioSource::Read(std::size_t frames, std::vector<float>& out) {
   return pos_ < total;
 }
 
-bool FramesOf(AudioSource& source, int frameMs, std::vector<StreamFrame>* frames, std::string* error) {
+bool FramesOf(AudioSource& source, int frameMs, std::vector<StreamFrame>* frames,
+              std::string* error) {
   frames->clear();
   SpectrumFramer framer(frameMs);
   std::vector<float> block;

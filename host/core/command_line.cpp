@@ -15,24 +15,31 @@ struct CommandInfo {
 };
 
 constexpr CommandInfo Commands[] = {
-    {Command::Play, "play", "kivrel play FILE [--settings FILE] [--output SPEC]... [--frame-ms N] [--no-sound]",
-     "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in real\n"
+    {Command::Play, "play",
+     "kivrel play FILE [--settings FILE] [--output SPEC]... [--frame-ms N] [--no-sound]",
+     "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in "
+     "real\n"
      "time when there is none, and drives the lamps in time with it.\n"
      "  --settings FILE   settings file (default: $XDG_CONFIG_HOME/kivrel/settings.reg, else\n"
-     "                    ~/.config/kivrel/settings.reg; created with first-run values, saved at exit)\n"
+     "                    ~/.config/kivrel/settings.reg; created with first-run values, saved at "
+     "exit)\n"
      "  --output SPEC     where the lamp byte goes; may repeat (default: terminal)\n"
      "  --frame-ms N      one spectrum frame per N ms of audio, 1..1000 (default 20)\n"
      "  --no-sound        do not use the sound server, play silently in real time\n"},
-    {Command::Listen, "listen", "kivrel listen [--source NAME] [--settings FILE] [--output SPEC]... [--frame-ms N]",
-     "Drives the lamps from what the system plays, captured from the sound server's monitor source.\n"
+    {Command::Listen, "listen",
+     "kivrel listen [--source NAME] [--settings FILE] [--output SPEC]... [--frame-ms N]",
+     "Drives the lamps from what the system plays, captured from the sound server's monitor "
+     "source.\n"
      "  --source NAME     capture source (default: the monitor of the default output)\n"
      "  --settings, --output, --frame-ms as for play\n"},
     {Command::Analyze, "analyze", "kivrel analyze FILE -o OUT.spec [--frame-ms N]",
-     "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 bins\n"
+     "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 "
+     "bins\n"
      "of channel 0, then of channel 1; bin i is about i x 38.28 Hz), one per N ms of audio.\n"
      "  -o, --out FILE    the stream file to write (\"-\" = standard output)\n"
      "  --frame-ms N      one frame per N ms of audio, 1..1000 (default 20)\n"},
-    {Command::Simulate, "simulate", "kivrel simulate --settings FILE --spectrum FILE [--frame-ms N]",
+    {Command::Simulate, "simulate",
+     "kivrel simulate --settings FILE --spectrum FILE [--frame-ms N]",
      "Runs the engine on a spectrum stream on a virtual clock, deterministically: frame k is\n"
      "rendered at k x N ms; one byte per engine tick (1 ms) goes to standard output, the byte the\n"
      "port receives. The settings file is read and never written.\n"
@@ -77,14 +84,16 @@ bool ParseFrameMs(std::string_view text, int* value) {
 }  // namespace
 
 std::string UsageLine(Command command) {
-  if (command == Command::Help) return "usage: kivrel {play|listen|analyze|simulate|demo} ... (kivrel --help)";
+  if (command == Command::Help)
+    return "usage: kivrel {play|listen|analyze|simulate|demo} ... (kivrel --help)";
   return "usage: " + std::string(Info(command).Usage);
 }
 
 std::string HelpText(std::string_view topic) {
   if (const CommandInfo* c = FindCommand(topic)) {
     std::string text = "usage: " + std::string(c->Usage) + "\n\n" + std::string(c->Help);
-    if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate) text += "\n" + std::string(OutputHelp);
+    if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate)
+      text += "\n" + std::string(OutputHelp);
     return text;
   }
   std::string text =
@@ -189,13 +198,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             name == "--out";
     const bool flag = name == "--no-sound";
     bool known = false;
-    if (name == "--settings") known = allowed({Command::Play, Command::Listen, Command::Simulate});
-    else if (name == "--spectrum") known = allowed({Command::Simulate});
-    else if (name == "--output") known = allowed({Command::Play, Command::Listen, Command::Demo});
-    else if (name == "--frame-ms") known = allowed({Command::Play, Command::Listen, Command::Analyze, Command::Simulate});
-    else if (name == "--source") known = allowed({Command::Listen});
-    else if (name == "-o" || name == "--out") known = allowed({Command::Analyze});
-    else if (flag) known = allowed({Command::Play, Command::Demo});
+    if (name == "--settings")
+      known = allowed({Command::Play, Command::Listen, Command::Simulate});
+    else if (name == "--spectrum")
+      known = allowed({Command::Simulate});
+    else if (name == "--output")
+      known = allowed({Command::Play, Command::Listen, Command::Demo});
+    else if (name == "--frame-ms")
+      known = allowed({Command::Play, Command::Listen, Command::Analyze, Command::Simulate});
+    else if (name == "--source")
+      known = allowed({Command::Listen});
+    else if (name == "-o" || name == "--out")
+      known = allowed({Command::Analyze});
+    else if (flag)
+      known = allowed({Command::Play, Command::Demo});
     if (!known) return fail(cmd, std::string(info->Name) + ": unknown option '" + name + "'");
     if (flag) {
       if (inlineValue) return fail(cmd, std::string(info->Name) + ": " + name + " takes no value");
@@ -214,20 +230,27 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return true;
     };
     bool ok = true;
-    if (name == "--settings") ok = once(line.Settings);
-    else if (name == "--spectrum") ok = once(line.Spectrum);
-    else if (name == "--source") ok = once(line.Source);
-    else if (name == "-o" || name == "--out") ok = once(line.Out);
+    if (name == "--settings")
+      ok = once(line.Settings);
+    else if (name == "--spectrum")
+      ok = once(line.Spectrum);
+    else if (name == "--source")
+      ok = once(line.Source);
+    else if (name == "-o" || name == "--out")
+      ok = once(line.Out);
     else if (name == "--frame-ms") {
       if (seenFrameMs) ok = false;
       seenFrameMs = true;
       if (ok && !ParseFrameMs(value, &line.FrameMs))
-        return fail(cmd, std::string(info->Name) + ": --frame-ms wants a whole number of milliseconds "
-                         "from 1 to 1000, not '" + value + "'");
+        return fail(cmd, std::string(info->Name) +
+                             ": --frame-ms wants a whole number of milliseconds "
+                             "from 1 to 1000, not '" +
+                             value + "'");
     } else if (name == "--output") {
       OutputSpec spec;
       std::string error;
-      if (!ParseOutputSpec(value, &spec, &error)) return fail(cmd, std::string(info->Name) + ": " + error);
+      if (!ParseOutputSpec(value, &spec, &error))
+        return fail(cmd, std::string(info->Name) + ": " + error);
       line.Outputs.push_back(spec);
     }
     if (!ok) return fail(cmd, std::string(info->Name) + ": " + name + " given twice");
@@ -252,12 +275,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (line.Out.empty()) return fail(cmd, cmdName + ": -o OUT.spec is required");
       break;
     case Command::Simulate:
-      if (!positional.empty()) return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");
+      if (!positional.empty())
+        return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");
       if (line.Settings.empty()) return fail(cmd, cmdName + ": --settings FILE is required");
       if (line.Spectrum.empty()) return fail(cmd, cmdName + ": --spectrum FILE is required");
       break;
     default:
-      if (!positional.empty()) return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");
+      if (!positional.empty())
+        return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");
       break;
   }
   r.Ok = true;

@@ -22,14 +22,14 @@ struct OutputSpec {
 
 struct CommandLine {
   Command Cmd = Command::Help;
-  std::string HelpTopic;   // Help: the subcommand asked about, empty for the overview
-  std::string Input;       // play, analyze: the audio file
-  std::string Out;         // analyze: -o
-  std::string Settings;    // play, listen: --settings (empty = the default file); simulate: required
-  std::string Spectrum;    // simulate: --spectrum
-  std::string Source;      // listen: --source (empty = the default monitor)
-  int FrameMs = 20;        // --frame-ms, 1..1000
-  bool NoSound = false;    // play, demo: --no-sound
+  std::string HelpTopic;  // Help: the subcommand asked about, empty for the overview
+  std::string Input;      // play, analyze: the audio file
+  std::string Out;        // analyze: -o
+  std::string Settings;   // play, listen: --settings (empty = the default file); simulate: required
+  std::string Spectrum;   // simulate: --spectrum
+  std::string Source;     // listen: --source (empty = the default monitor)
+  int FrameMs = 20;       // --frame-ms, 1..1000
+  bool NoSound = false;   // play, demo: --no-sound
   std::vector<OutputSpec> Outputs;  // empty = terminal
 };
 

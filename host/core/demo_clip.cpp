@@ -105,7 +105,8 @@ void Arpeggio(Mix& m, double at, int note) {
   for (std::size_t k = 0; k < static_cast<std::size_t>(0.2 * Rate); ++k) {
     const double t = k / Rate;
     const double env = std::min(1.0, t * 400.0) * std::exp(-t * 14.0);
-    m.Add(start + k, 0.16 * env * (std::sin(TwoPi * f * t) + 0.3 * std::sin(TwoPi * 2 * f * t)), -0.35);
+    m.Add(start + k, 0.16 * env * (std::sin(TwoPi * f * t) + 0.3 * std::sin(TwoPi * 2 * f * t)),
+          -0.35);
   }
 }
 
@@ -129,16 +130,19 @@ std::vector<float> SynthesizeDemoClip() {
     }
     for (int b = 0; b < 4; ++b) {
       const double t = t0 + b * Beat;
-      if (!outro && (b == 0 || b == 2 || (bar % 2 == 1 && b == 3))) Kick(m, t + (b == 3 ? Beat / 2 : 0));
+      if (!outro && (b == 0 || b == 2 || (bar % 2 == 1 && b == 3)))
+        Kick(m, t + (b == 3 ? Beat / 2 : 0));
       if (!intro && (b == 1 || b == 3)) Snare(m, noise, t);
       for (int e = 0; e < 2; ++e) HiHat(m, noise, t + e * Beat / 2, e == 0 ? 0.7 : 0.45);
     }
     if (bar >= 4) {
-      for (int s = 0; s < 8; ++s) Arpeggio(m, t0 + s * Beat / 2, chords[c][s % 3] + 12 + (s >= 4 ? 12 : 0));
+      for (int s = 0; s < 8; ++s)
+        Arpeggio(m, t0 + s * Beat / 2, chords[c][s % 3] + 12 + (s >= 4 ? 12 : 0));
     }
   }
   double peak = 1e-9;
-  for (std::size_t i = 0; i < frames; ++i) peak = std::max({peak, std::abs(m.L[i]), std::abs(m.R[i])});
+  for (std::size_t i = 0; i < frames; ++i)
+    peak = std::max({peak, std::abs(m.L[i]), std::abs(m.R[i])});
   const double gain = 0.8 / peak;
   std::vector<float> out(2 * frames);
   for (std::size_t i = 0; i < frames; ++i) {

@@ -17,7 +17,8 @@ bool LocaleIsUtf8() {
     const char* v = std::getenv(var);
     if (v != nullptr && *v != '\0') {
       std::string s(v);
-      std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(s.begin(), s.end(), s.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
     }
   }
@@ -28,13 +29,15 @@ constexpr int BarWidth = 25;
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(const EngineState* state, std::FILE* out, std::chrono::milliseconds minInterval)
+TerminalOutput::TerminalOutput(const EngineState* state, std::FILE* out,
+                               std::chrono::milliseconds minInterval)
     : state_(state), out_(out), minInterval_(minInterval), utf8_(LocaleIsUtf8()) {}
 
 TerminalOutput::~TerminalOutput() { Finish(); }
 
 std::string TerminalOutput::Line(uint8_t portByte) const {
-  const uint8_t lamps = state_ != nullptr && state_->EffectInversion ? uint8_t(~portByte) : portByte;
+  const uint8_t lamps =
+      state_ != nullptr && state_->EffectInversion ? uint8_t(~portByte) : portByte;
   std::string line = "  ";
   for (int k = 1; k <= LampCount; ++k) {
     const bool lit = (lamps >> (8 - k)) & 1;
@@ -114,7 +117,9 @@ bool BytesOutput::Close(std::string* error) {
   return ok;
 }
 
-void FanoutOutput::Add(std::unique_ptr<platform::PortOutput> output) { outputs_.push_back(std::move(output)); }
+void FanoutOutput::Add(std::unique_ptr<platform::PortOutput> output) {
+  outputs_.push_back(std::move(output));
+}
 
 void FanoutOutput::WriteByte(uint16_t address, uint8_t value) {
   for (auto& o : outputs_) o->WriteByte(address, value);
@@ -146,8 +151,8 @@ bool FanoutOutput::Close(std::string* error) {
   return ok;
 }
 
-std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs, const EngineState* state,
-                                          std::string* error) {
+std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
+                                          const EngineState* state, std::string* error) {
   auto fanout = std::make_unique<FanoutOutput>();
   std::vector<OutputSpec> wanted = specs;
   if (wanted.empty()) wanted.push_back(OutputSpec{});

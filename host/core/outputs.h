@@ -76,7 +76,7 @@ class FanoutOutput : public platform::PortOutput {
 
 // Opens the outputs of the command line (terminal when none is given), live. Null with a message
 // when one cannot be opened; nothing is left open then.
-std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs, const EngineState* state,
-                                          std::string* error);
+std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
+                                          const EngineState* state, std::string* error);
 
 }  // namespace kivrel::host

@@ -9,7 +9,8 @@
 
 namespace kivrel::host {
 
-void StderrMessageBox::Show(std::string_view text, std::string_view caption, platform::MessageIcon) {
+void StderrMessageBox::Show(std::string_view text, std::string_view caption,
+                            platform::MessageIcon) {
   std::fprintf(stderr, "\n%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                static_cast<int>(text.size()), text.data());
 }
@@ -18,7 +19,8 @@ void PrintingShell::Open(std::string_view target) {
   std::fprintf(stderr, "\n%.*s\n", static_cast<int>(target.size()), target.data());
 }
 
-LinuxPluginHost::LinuxPluginHost(platform::Registry& registry, platform::PortOutput& port) : gate_(port) {
+LinuxPluginHost::LinuxPluginHost(platform::Registry& registry, platform::PortOutput& port)
+    : gate_(port) {
   services_.Messages = &messages_;
   services_.Registry = &registry;
   services_.PortAccess = &access_;

@@ -37,7 +37,9 @@ class PrintingShell : public platform::Shell {
 class OpenedOutputsPortAccess : public platform::PortAccessSystem {
  public:
   uint32_t QueryVersion() override { return platform::VersionWord9xBit; }
-  platform::Handle OpenDevice(const platform::DeviceOpenRequest&) override { return platform::InvalidHandle; }
+  platform::Handle OpenDevice(const platform::DeviceOpenRequest&) override {
+    return platform::InvalidHandle;
+  }
   void CloseDevice(platform::Handle) override {}
 };
 

@@ -38,10 +38,12 @@ std::thread StartWithoutSignals(F&& f) {
 }  // namespace
 
 double SilentClock::HeardMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+      .count();
 }
 
-std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName, std::string* error) {
+std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName,
+                                                  std::string* error) {
   const pa_sample_spec spec = StereoFloat();
   // A short server buffer (about 100 ms), so what we hear and what we tell the lamps stay close.
   pa_buffer_attr attr{};
@@ -51,8 +53,8 @@ std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName,
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
   int err = 0;
-  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_PLAYBACK, nullptr, streamName.c_str(), &spec,
-                               nullptr, &attr, &err);
+  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_PLAYBACK, nullptr, streamName.c_str(),
+                               &spec, nullptr, &attr, &err);
   if (s == nullptr) {
     *error = pa_strerror(err);
     return nullptr;
@@ -89,7 +91,8 @@ void PulsePlayer::Run(std::unique_ptr<AudioSource> source) {
       error_ = source->Error();
       break;
     }
-    if (!block.empty() && pa_simple_write(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
+    if (!block.empty() &&
+        pa_simple_write(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
       std::lock_guard lock(mutex_);
       error_ = std::string("sound server: ") + pa_strerror(err);
       break;
@@ -120,7 +123,8 @@ double PulsePlayer::HeardMs() {
   double ms = positionMs_;
   if (!done_) {
     // Between writes the listener moves on at real time, but never past what was written.
-    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stamp_).count();
+    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stamp_)
+              .count();
     ms = std::min(ms, writtenMs_);
   }
   lastReported_ = std::max(lastReported_, ms);  // never backwards
@@ -132,15 +136,16 @@ std::string PulsePlayer::Error() {
   return error_;
 }
 
-std::unique_ptr<PulseCapture> PulseCapture::Connect(const std::string& source, int frameMs, std::string* error) {
+std::unique_ptr<PulseCapture> PulseCapture::Connect(const std::string& source, int frameMs,
+                                                    std::string* error) {
   const pa_sample_spec spec = StereoFloat();
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20 * 1000, &spec));
   int err = 0;
   const std::string device = source.empty() ? "@DEFAULT_MONITOR@" : source;
-  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_RECORD, device.c_str(), "colour music input",
-                               &spec, nullptr, &attr, &err);
+  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_RECORD, device.c_str(),
+                               "colour music input", &spec, nullptr, &attr, &err);
   if (s == nullptr) {
     *error = device + ": " + pa_strerror(err);
     return nullptr;

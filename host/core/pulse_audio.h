@@ -78,7 +78,8 @@ class PulsePlayer : public AudioClock {
 class PulseCapture {
  public:
   // source empty = "@DEFAULT_MONITOR@", the monitor of the default output.
-  static std::unique_ptr<PulseCapture> Connect(const std::string& source, int frameMs, std::string* error);
+  static std::unique_ptr<PulseCapture> Connect(const std::string& source, int frameMs,
+                                               std::string* error);
   ~PulseCapture();
   void Start();
   void Stop();

@@ -53,7 +53,8 @@ Resampler::Resampler(int inRate, int outRate, int channels)
       const double x = 2.0 * cutoff * t;
       const double sinc = x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
       const double r = t / halfTaps_;
-      const double w = std::abs(r) >= 1.0 ? 0.0 : BesselI0(KaiserBeta * std::sqrt(1.0 - r * r)) / i0Beta;
+      const double w =
+          std::abs(r) >= 1.0 ? 0.0 : BesselI0(KaiserBeta * std::sqrt(1.0 - r * r)) / i0Beta;
       row[k] = 2.0 * cutoff * sinc * w;
       sum += row[k];
     }
@@ -110,7 +111,7 @@ void Resampler::Produce(std::vector<float>& out, bool draining) {
       const uint64_t base = pos / up_;  // input frame at or before the output instant
       const uint64_t rem = pos % up_;
       const int phase = phases_ == static_cast<int>(up_) ? static_cast<int>(rem)
-                                                           : static_cast<int>((rem * phases_) / up_);
+                                                         : static_cast<int>((rem * phases_) / up_);
       const float* coeff = &table_[static_cast<std::size_t>(phase) * taps];
       const float* src = &buffer_[(base + 1 - bufferStart_) * channels_];
       float* dst = &out[first + i * channels_];

@@ -33,11 +33,11 @@ class Resampler {
   uint64_t up_ = 1, down_ = 1;  // output index n reads input position n * down_ / up_
   int halfTaps_ = 0;            // taps each side of the centre
   int phases_ = 1;
-  std::vector<float> table_;    // phases_ x (2 * halfTaps_) coefficients
-  std::vector<float> buffer_;   // input frames from bufferStart_ on, interleaved
-  uint64_t bufferStart_ = 0;    // absolute input frame of buffer_[0]
-  uint64_t inputFrames_ = 0;    // input frames received so far
-  uint64_t nextOut_ = 0;        // absolute index of the next output frame
+  std::vector<float> table_;   // phases_ x (2 * halfTaps_) coefficients
+  std::vector<float> buffer_;  // input frames from bufferStart_ on, interleaved
+  uint64_t bufferStart_ = 0;   // absolute input frame of buffer_[0]
+  uint64_t inputFrames_ = 0;   // input frames received so far
+  uint64_t nextOut_ = 0;       // absolute index of the next output frame
 };
 
 }  // namespace kivrel::host

@@ -24,7 +24,7 @@ void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<St
   const uint64_t n = static_cast<uint64_t>(frameMs);
   const uint64_t base = session.Now();
   const uint64_t end = frames.size() * n;
-  uint64_t t = 0;  // relative to base: last millisecond run
+  uint64_t t = 0;        // relative to base: last millisecond run
   std::size_t next = 0;  // next frame to render
   auto next_tick = std::chrono::steady_clock::now();
   while (!stop.load() && !clock.Failed()) {
@@ -46,7 +46,8 @@ void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<St
     if (t >= end) break;
     next_tick += std::chrono::milliseconds(1);
     const auto now = std::chrono::steady_clock::now();
-    if (next_tick < now - std::chrono::milliseconds(50)) next_tick = now;  // do not race to catch up
+    if (next_tick < now - std::chrono::milliseconds(50))
+      next_tick = now;  // do not race to catch up
     std::this_thread::sleep_until(next_tick);
   }
 }
@@ -59,8 +60,10 @@ bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bo
   auto next_tick = start;
   while (!stop.load()) {
     if (!capture.Error().empty()) return false;
-    const uint64_t now = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    const uint64_t now =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
     while (t < now) {
       ++t;
       if (t == now && capture.TakeFrame(&frame)) session.Render(frame);

@@ -25,7 +25,8 @@ class PluginSession {
   virtual uint64_t Now() const = 0;
 };
 
-// Deterministic: frame 0 at t = 0, then t = 1 .. frames x frameMs. Nothing when there are no frames.
+// Deterministic: frame 0 at t = 0, then t = 1 .. frames x frameMs. Nothing when there are no
+// frames.
 void RunVirtualClock(PluginSession& session, const std::vector<StreamFrame>& frames, int frameMs);
 
 // Follows the listener: the clock runs to what `clock` says has been heard, frames rendered as

@@ -36,12 +36,17 @@ void SpectrumAnalyzer::AnalyzeChannel(const float* window, uint8_t* row) {
     const float re = fft_->Out[i].r, im = fft_->Out[i].i;
     const float magnitude = std::sqrt(re * re + im * im);
     // Anything below half a step is silence; NaN input (a broken decoder) reads as 0 too.
-    row[i] = magnitude >= 254.5f ? 255 : magnitude >= 0.5f ? static_cast<uint8_t>(magnitude + 0.5f) : 0;
+    row[i] = magnitude >= 254.5f ? 255
+             : magnitude >= 0.5f ? static_cast<uint8_t>(magnitude + 0.5f)
+                                 : 0;
   }
 }
 
 SpectrumFramer::SpectrumFramer(int frameMs, WindowSink sink)
-    : frameMs_(std::clamp(frameMs, 1, 1000)), sink_(std::move(sink)), left_(2 * FftSize, 0.0f), right_(2 * FftSize, 0.0f) {}
+    : frameMs_(std::clamp(frameMs, 1, 1000)),
+      sink_(std::move(sink)),
+      left_(2 * FftSize, 0.0f),
+      right_(2 * FftSize, 0.0f) {}
 
 uint64_t SpectrumFramer::FrameEnd(uint64_t k) const {
   return (k + 1) * static_cast<uint64_t>(frameMs_) * SpectrumRate / 1000;
@@ -70,7 +75,8 @@ void SpectrumFramer::Emit(std::vector<StreamFrame>& frames) {
   ++nextFrame_;
 }
 
-void SpectrumFramer::Push(const float* stereo, std::size_t count, std::vector<StreamFrame>& frames) {
+void SpectrumFramer::Push(const float* stereo, std::size_t count,
+                          std::vector<StreamFrame>& frames) {
   std::size_t n = 0;
   while (n < count) {
     const uint64_t end = FrameEnd(nextFrame_);

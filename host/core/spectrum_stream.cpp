@@ -41,7 +41,8 @@ bool ReadSpectrumStream(const std::filesystem::path& path, std::vector<StreamFra
     }
     // A regular file is checked by its size before anything is read, and read straight into
     // the frames.
-    const uint64_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    const uint64_t size =
+        std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
     if (!ec && std::filesystem::is_regular_file(path, ec)) {
       if (!CheckSpectrumStreamSize(size, name, error)) return false;
       frames->resize(size / FrameBytes);

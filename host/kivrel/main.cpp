@@ -44,12 +44,15 @@ void CatchStopSignals() {
 }
 
 // Said at once rather than at the end: the ioport output will not write where the settings point.
-void WarnAboutPortAddress(const char* command, const CommandLine& line, const LinuxPluginHost& host) {
+void WarnAboutPortAddress(const char* command, const CommandLine& line,
+                          const LinuxPluginHost& host) {
   const uint16_t address = host.State().PortAddress;
   for (const OutputSpec& o : line.Outputs) {
-    if (o.Type == OutputSpec::Kind::IoPort && !platform::posix::DevPortOutput::IsParallelDataRegister(address))
-      std::fprintf(stderr, "kivrel %s: the settings' port address 0x%X is not LPT1, LPT2 or LPT3 "
-                           "(0x378, 0x278, 0x3BC); the ioport output writes nothing\n",
+    if (o.Type == OutputSpec::Kind::IoPort &&
+        !platform::posix::DevPortOutput::IsParallelDataRegister(address))
+      std::fprintf(stderr,
+                   "kivrel %s: the settings' port address 0x%X is not LPT1, LPT2 or LPT3 "
+                   "(0x378, 0x278, 0x3BC); the ioport output writes nothing\n",
                    command, address);
   }
 }
@@ -61,21 +64,28 @@ int Fail(const char* command, const std::string& message) {
 
 int RunAnalyze(const CommandLine& line) {
   if (line.Out == "-" && isatty(STDOUT_FILENO))
-    return Fail("analyze", "will not write binary frames to a terminal; redirect standard output or give -o FILE");
+    return Fail(
+        "analyze",
+        "will not write binary frames to a terminal; redirect standard output or give -o FILE");
   AnalyzeSummary summary;
   std::string error;
-  if (!AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error)) return Fail("analyze", error);
+  if (!AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error))
+    return Fail("analyze", error);
   return ExitOk;
 }
 
-// The user's settings file: --settings or the default path. Malformed files are refused and left alone.
-std::unique_ptr<platform::RegFileRegistry> OpenUserSettings(const CommandLine& line, std::string* error) {
-  fs::path path = line.Settings.empty() ? platform::RegFileRegistry::DefaultPath() : fs::path(line.Settings);
+// The user's settings file: --settings or the default path. Malformed files are refused and left
+// alone.
+std::unique_ptr<platform::RegFileRegistry> OpenUserSettings(const CommandLine& line,
+                                                            std::string* error) {
+  fs::path path =
+      line.Settings.empty() ? platform::RegFileRegistry::DefaultPath() : fs::path(line.Settings);
   if (path.empty()) {
     *error = "no settings file: set HOME or XDG_CONFIG_HOME, or give --settings FILE";
     return nullptr;
   }
-  auto reg = platform::RegFileRegistry::Open(path, platform::RegFileRegistry::Mode::ReadWrite, error);
+  auto reg =
+      platform::RegFileRegistry::Open(path, platform::RegFileRegistry::Mode::ReadWrite, error);
   if (!reg) *error += " (the file was left as it is)";
   return reg;
 }
@@ -85,8 +95,10 @@ int RunSimulate(const CommandLine& line) {
   std::vector<StreamFrame> frames;
   if (!ReadSpectrumStream(line.Spectrum, &frames, &error)) return Fail("simulate", error);
   std::error_code ec;
-  if (!fs::exists(line.Settings, ec)) return Fail("simulate", line.Settings + ": no such settings file");
-  auto reg = platform::RegFileRegistry::Open(line.Settings, platform::RegFileRegistry::Mode::ReadOnly, &error);
+  if (!fs::exists(line.Settings, ec))
+    return Fail("simulate", line.Settings + ": no such settings file");
+  auto reg = platform::RegFileRegistry::Open(line.Settings,
+                                             platform::RegFileRegistry::Mode::ReadOnly, &error);
   if (!reg) return Fail("simulate", error);
 
   BytesOutput bytes;
@@ -107,12 +119,15 @@ struct Playback {
 };
 
 // The sound server when there is one (and it is wanted), else silent real time.
-Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double durationMs, const char* command) {
+Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double durationMs,
+                       const char* command) {
   Playback p;
   if (!noSound) {
     std::string error;
     p.Player = PulsePlayer::Connect(command, &error);
-    if (!p.Player) std::fprintf(stderr, "kivrel %s: no sound server (%s): playing silently\n", command, error.c_str());
+    if (!p.Player)
+      std::fprintf(stderr, "kivrel %s: no sound server (%s): playing silently\n", command,
+                   error.c_str());
   }
   if (p.Player) {
     p.Player->Start(std::move(source));
@@ -135,14 +150,17 @@ int PlayFrames(const char* command, platform::RegFileRegistry& reg, const Comman
   LinuxPluginHost host(reg, *outputs);
   host.Init();
   WarnAboutPortAddress(command, line, host);
-  Playback playback = StartPlayback(line.NoSound, std::move(audio), double(frames.size()) * line.FrameMs, command);
+  Playback playback =
+      StartPlayback(line.NoSound, std::move(audio), double(frames.size()) * line.FrameMs, command);
   RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
   if (playback.Player) playback.Player->Stop();
   host.Quit();
   int rc = ExitOk;
   if (!outputs->Close(&error)) rc = Fail(command, error);
-  if (playback.Player && !playback.Player->Error().empty()) rc = Fail(command, playback.Player->Error());
-  if (!reg.LastSaveError().empty()) rc = Fail(command, "settings not saved: " + reg.LastSaveError());
+  if (playback.Player && !playback.Player->Error().empty())
+    rc = Fail(command, playback.Player->Error());
+  if (!reg.LastSaveError().empty())
+    rc = Fail(command, "settings not saved: " + reg.LastSaveError());
   return rc;
 }
 
@@ -165,8 +183,10 @@ int RunDemo(const CommandLine& line) {
   MemoryAudioSource analysis(&clip);
   std::vector<StreamFrame> frames;
   if (!FramesOf(analysis, line.FrameMs, &frames, &error)) return Fail("demo", error);
-  std::fprintf(stderr, "kivrel demo: %.0f s of synthesized beats and chords with the demo settings "
-                       "(Ctrl-C ends)\n", DemoClipSeconds);
+  std::fprintf(stderr,
+               "kivrel demo: %.0f s of synthesized beats and chords with the demo settings "
+               "(Ctrl-C ends)\n",
+               DemoClipSeconds);
   return PlayFrames("demo", *reg, line, frames, std::make_unique<MemoryAudioSource>(&clip));
 }
 
@@ -190,7 +210,8 @@ int RunListen(const CommandLine& line) {
   int rc = ExitOk;
   if (!ok) rc = Fail("listen", capture->Error());
   if (!outputs->Close(&error)) rc = Fail("listen", error);
-  if (!reg->LastSaveError().empty()) rc = Fail("listen", "settings not saved: " + reg->LastSaveError());
+  if (!reg->LastSaveError().empty())
+    rc = Fail("listen", "settings not saved: " + reg->LastSaveError());
   return rc;
 }
 
@@ -205,19 +226,12 @@ int main(int argc, char** argv) {
   }
   const CommandLine& line = parsed.Line;
   switch (line.Cmd) {
-    case Command::Help:
-      std::fputs(HelpText(line.HelpTopic).c_str(), stdout);
-      return ExitOk;
-    case Command::Analyze:
-      return RunAnalyze(line);
-    case Command::Simulate:
-      return RunSimulate(line);
-    case Command::Play:
-      return RunPlay(line);
-    case Command::Listen:
-      return RunListen(line);
-    case Command::Demo:
-      return RunDemo(line);
+    case Command::Help: std::fputs(HelpText(line.HelpTopic).c_str(), stdout); return ExitOk;
+    case Command::Analyze: return RunAnalyze(line);
+    case Command::Simulate: return RunSimulate(line);
+    case Command::Play: return RunPlay(line);
+    case Command::Listen: return RunListen(line);
+    case Command::Demo: return RunDemo(line);
   }
   return ExitUsage;
 }

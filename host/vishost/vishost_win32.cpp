@@ -110,7 +110,8 @@ int wmain(int argc, wchar_t** argv) {
       if (!next(v) || !ParseInt(v, 0, 86400, s)) return Usage(L"--seconds needs 0..86400");
       o.Seconds = s;
     } else if (a == L"--config-at") {
-      if (!next(v) || !ParseInt(v, 0, 86400000, o.ConfigAtMs)) return Usage(L"--config-at needs milliseconds");
+      if (!next(v) || !ParseInt(v, 0, 86400000, o.ConfigAtMs))
+        return Usage(L"--config-at needs milliseconds");
     } else if (a == L"--loop") {
       o.Loop = true;
     } else if (a == L"--config-first") {
@@ -144,24 +145,27 @@ int wmain(int argc, wchar_t** argv) {
   wc.hInstance = self;
   wc.lpszClassName = L"KivrelVisHost";
   RegisterClassW(&wc);
-  HWND hostWindow = CreateWindowExW(0, L"KivrelVisHost", L"vishost", WS_OVERLAPPEDWINDOW, 0, 0,
-                                    200, 100, nullptr, nullptr, self, nullptr);
+  HWND hostWindow = CreateWindowExW(0, L"KivrelVisHost", L"vishost", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                    100, nullptr, nullptr, self, nullptr);
 
   HMODULE lib = LoadLibraryW(o.Plugin.c_str());
   if (lib == nullptr) {
-    std::fwprintf(stderr, L"vishost: cannot load %ls (error %lu)\n", o.Plugin.c_str(), GetLastError());
+    std::fwprintf(stderr, L"vishost: cannot load %ls (error %lu)\n", o.Plugin.c_str(),
+                  GetLastError());
     return 1;
   }
   auto getHeader = reinterpret_cast<VisGetHeaderProc>(
       reinterpret_cast<void*>(GetProcAddress(lib, "winampVisGetHeader")));
   VisHeader* header = getHeader != nullptr ? getHeader() : nullptr;
-  VisModule* module = header != nullptr && header->getModule != nullptr ? header->getModule(0) : nullptr;
+  VisModule* module =
+      header != nullptr && header->getModule != nullptr ? header->getModule(0) : nullptr;
   if (module == nullptr) {
     std::fwprintf(stderr, L"vishost: %ls is not a visualization plug-in\n", o.Plugin.c_str());
     FreeLibrary(lib);
     return 1;
   }
-  std::printf("vishost: %s (version 0x%X)\n", header->description, static_cast<unsigned>(header->version));
+  std::printf("vishost: %s (version 0x%X)\n", header->description,
+              static_cast<unsigned>(header->version));
   module->hwndParent = hostWindow;
   module->hDllInstance = lib;
   module->sRate = 44100;
@@ -176,7 +180,8 @@ int wmain(int argc, wchar_t** argv) {
 
   const size_t frames = stream.size() / FrameBytes;
   const DWORD start = GetTickCount();
-  const double totalMs = o.Seconds >= 0 ? o.Seconds * 1000.0 : static_cast<double>(frames) * o.FrameMs;
+  const double totalMs =
+      o.Seconds >= 0 ? o.Seconds * 1000.0 : static_cast<double>(frames) * o.FrameMs;
   bool configDone = o.ConfigAtMs < 0;
   bool quitPosted = false;
   std::atomic<bool> stopRender{false};
@@ -235,7 +240,8 @@ done:
   Pump(quitPosted);
   FreeLibrary(lib);
   DestroyWindow(hostWindow);
-  std::printf("vishost: done, %s\n", quitPosted ? "the plug-in posted a quit message" : "clean quit");
+  std::printf("vishost: done, %s\n",
+              quitPosted ? "the plug-in posted a quit message" : "clean quit");
   if (rendererFailed) return 1;
   return quitPosted ? 3 : 0;
 }

@@ -131,10 +131,9 @@ bool FakeLptSystem::GetVersionExA(uint32_t structSize, uint32_t& platformId) {
   return true;
 }
 
-Handle FakeLptSystem::CreateFileA(const char* fileName, uint32_t desiredAccess,
-                                  uint32_t shareMode, const void* securityAttributes,
-                                  uint32_t creationDisposition, uint32_t flagsAndAttributes,
-                                  Handle templateFile) {
+Handle FakeLptSystem::CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareMode,
+                                  const void* securityAttributes, uint32_t creationDisposition,
+                                  uint32_t flagsAndAttributes, Handle templateFile) {
   Handle result = InvalidHandle;
   if (fileName && kDevice == fileName && DriverRunning) {
     result = kDeviceBase + nextDevice_++;
@@ -150,9 +149,8 @@ Handle FakeLptSystem::CreateFileA(const char* fileName, uint32_t desiredAccess,
 }
 
 bool FakeLptSystem::DeviceIoControl(Handle device, uint32_t ioControlCode, const void* inBuffer,
-                                    uint32_t inBufferSize, void* outBuffer,
-                                    uint32_t outBufferSize, uint32_t* bytesReturned,
-                                    void* overlapped) {
+                                    uint32_t inBufferSize, void* outBuffer, uint32_t outBufferSize,
+                                    uint32_t* bytesReturned, void* overlapped) {
   std::string line = "DeviceIoControl(" + HandleName(device) + ", " + Hex(ioControlCode) + ", [";
   const auto* in = static_cast<const uint8_t*>(inBuffer);
   for (uint32_t i = 0; in && i < inBufferSize; ++i) {
@@ -170,9 +168,9 @@ bool FakeLptSystem::DeviceIoControl(Handle device, uint32_t ioControlCode, const
   if (devices_.count(device) == 0) {
     ok = false;
     error = ErrorInvalidHandle;
-  } else if ((ioControlCode != kIoctlRead && ioControlCode != kIoctlWrite) || !in ||
-             !outBuffer || inBufferSize % 2 != 0 || outBufferSize != inBufferSize ||
-             !bytesReturned || overlapped) {
+  } else if ((ioControlCode != kIoctlRead && ioControlCode != kIoctlWrite) || !in || !outBuffer ||
+             inBufferSize % 2 != 0 || outBufferSize != inBufferSize || !bytesReturned ||
+             overlapped) {
     ok = false;
     error = ErrorInvalidParameter;
   } else if (DeviceRequestsFail) {
@@ -235,8 +233,8 @@ ProcEntry FakeLptSystem::GetProcAddress(ModuleHandle module, const char* procNam
     result = EntryOf(procName);
   }
   if (result == 0) lastError_ = ErrorProcNotFound;
-  Record("GetProcAddress(" + HandleName(module) + ", " + Str(procName) + ") = " +
-         (result ? std::string("entry") : std::string("null")));
+  Record("GetProcAddress(" + HandleName(module) + ", " + Str(procName) +
+         ") = " + (result ? std::string("entry") : std::string("null")));
   return result;
 }
 
@@ -252,8 +250,7 @@ bool FakeLptSystem::FreeLibrary(ModuleHandle module) {
 }
 
 ServiceHandle FakeLptSystem::CallOpenSCManagerA(ProcEntry entry, const char* machineName,
-                                                const char* databaseName,
-                                                uint32_t desiredAccess) {
+                                                const char* databaseName, uint32_t desiredAccess) {
   ServiceHandle result = 0;
   if (!Administrator) {
     lastError_ = ErrorAccessDenied;
@@ -261,8 +258,8 @@ ServiceHandle FakeLptSystem::CallOpenSCManagerA(ProcEntry entry, const char* mac
     result = kManagerBase + nextManager_++;
     managers_.insert(result);
   }
-  Record(Entry(entry, "OpenSCManagerA") + "(" + Str(machineName) + ", " + Str(databaseName) +
-         ", " + Hex(desiredAccess) + ") = " + HandleName(result));
+  Record(Entry(entry, "OpenSCManagerA") + "(" + Str(machineName) + ", " + Str(databaseName) + ", " +
+         Hex(desiredAccess) + ") = " + HandleName(result));
   return result;
 }
 
@@ -280,24 +277,27 @@ ServiceHandle FakeLptSystem::CallCreateServiceA(
     lastError_ = ErrorServiceExists;
   } else {
     ServiceRegistered = true;
-    Registered = {serviceName ? serviceName : "", displayName ? displayName : "",
-                  binaryPathName ? binaryPathName : "", desiredAccess, serviceType, startType,
+    Registered = {serviceName ? serviceName : "",
+                  displayName ? displayName : "",
+                  binaryPathName ? binaryPathName : "",
+                  desiredAccess,
+                  serviceType,
+                  startType,
                   errorControl};
     result = kServiceBase + nextService_++;
     services_.insert(result);
   }
   Record(Entry(entry, "CreateServiceA") + "(" + HandleName(manager) + ", " + Str(serviceName) +
-         ", " + Str(displayName) + ", " + Hex(desiredAccess) + ", " +
-         std::to_string(serviceType) + ", " + std::to_string(startType) + ", " +
-         std::to_string(errorControl) + ", " + Str(binaryPathName) + ", " +
-         Str(loadOrderGroup) + ", " + Ptr(tagId) + ", " + Str(dependencies) + ", " +
-         Str(serviceStartName) + ", " + Str(password) + ") = " + HandleName(result));
+         ", " + Str(displayName) + ", " + Hex(desiredAccess) + ", " + std::to_string(serviceType) +
+         ", " + std::to_string(startType) + ", " + std::to_string(errorControl) + ", " +
+         Str(binaryPathName) + ", " + Str(loadOrderGroup) + ", " + Ptr(tagId) + ", " +
+         Str(dependencies) + ", " + Str(serviceStartName) + ", " + Str(password) +
+         ") = " + HandleName(result));
   return result;
 }
 
 ServiceHandle FakeLptSystem::CallOpenServiceA(ProcEntry entry, ServiceHandle manager,
-                                              const char* serviceName,
-                                              uint32_t desiredAccess) {
+                                              const char* serviceName, uint32_t desiredAccess) {
   ServiceHandle result = 0;
   if (managers_.count(manager) == 0) {
     lastError_ = ErrorInvalidHandle;
@@ -307,8 +307,8 @@ ServiceHandle FakeLptSystem::CallOpenServiceA(ProcEntry entry, ServiceHandle man
     result = kServiceBase + nextService_++;
     services_.insert(result);
   }
-  Record(Entry(entry, "OpenServiceA") + "(" + HandleName(manager) + ", " + Str(serviceName) +
-         ", " + Hex(desiredAccess) + ") = " + HandleName(result));
+  Record(Entry(entry, "OpenServiceA") + "(" + HandleName(manager) + ", " + Str(serviceName) + ", " +
+         Hex(desiredAccess) + ") = " + HandleName(result));
   return result;
 }
 

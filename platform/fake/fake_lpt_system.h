@@ -44,13 +44,13 @@ class FakeLptSystem : public LptSystem {
   uint32_t PlatformId = VerPlatformWin32Nt;
   bool VersionQueryFails = false;
   bool AdvapiLoadable = true;
-  std::set<std::string> MissingEntries;   // exported names GetProcAddress does not find
-  bool Administrator = true;               // OpenSCManagerA needs it
+  std::set<std::string> MissingEntries;  // exported names GetProcAddress does not find
+  bool Administrator = true;             // OpenSCManagerA needs it
   bool ServiceRegistered = false;
   bool ServiceMarkedForDeletion = false;
-  bool DriverFilePresent = true;           // the start fails without it
-  bool DriverRunning = false;              // the device opens only while it runs
-  bool DeviceRequestsFail = false;         // every DeviceIoControl fails (ERROR_GEN_FAILURE)
+  bool DriverFilePresent = true;    // the start fails without it
+  bool DriverRunning = false;       // the device opens only while it runs
+  bool DeviceRequestsFail = false;  // every DeviceIoControl fails (ERROR_GEN_FAILURE)
 
   // What CreateServiceA registered.
   struct ServiceConfig {
@@ -64,8 +64,7 @@ class FakeLptSystem : public LptSystem {
   void AddLatch(uint16_t address, uint8_t initial);
   void AddFixed(uint16_t address, uint8_t value);
   // A standard port: latching data and control registers, a fixed status register.
-  void AddPort(uint16_t base, uint8_t data = 0x00, uint8_t status = 0x7F,
-               uint8_t control = 0xCC);
+  void AddPort(uint16_t base, uint8_t data = 0x00, uint8_t status = 0x7F, uint8_t control = 0xCC);
   uint8_t Peek(uint16_t address) const;
 
   // --- What happened. ---
@@ -95,15 +94,14 @@ class FakeLptSystem : public LptSystem {
   bool FreeLibrary(ModuleHandle module) override;
   ServiceHandle CallOpenSCManagerA(ProcEntry entry, const char* machineName,
                                    const char* databaseName, uint32_t desiredAccess) override;
-  ServiceHandle CallCreateServiceA(ProcEntry entry, ServiceHandle manager,
-                                   const char* serviceName, const char* displayName,
-                                   uint32_t desiredAccess, uint32_t serviceType,
-                                   uint32_t startType, uint32_t errorControl,
+  ServiceHandle CallCreateServiceA(ProcEntry entry, ServiceHandle manager, const char* serviceName,
+                                   const char* displayName, uint32_t desiredAccess,
+                                   uint32_t serviceType, uint32_t startType, uint32_t errorControl,
                                    const char* binaryPathName, const char* loadOrderGroup,
                                    uint32_t* tagId, const char* dependencies,
                                    const char* serviceStartName, const char* password) override;
-  ServiceHandle CallOpenServiceA(ProcEntry entry, ServiceHandle manager,
-                                 const char* serviceName, uint32_t desiredAccess) override;
+  ServiceHandle CallOpenServiceA(ProcEntry entry, ServiceHandle manager, const char* serviceName,
+                                 uint32_t desiredAccess) override;
   bool CallStartServiceA(ProcEntry entry, ServiceHandle service, uint32_t numServiceArgs,
                          const char** serviceArgVectors) override;
   bool CallDeleteService(ProcEntry entry, ServiceHandle service) override;

@@ -67,14 +67,15 @@ class MemoryRegistry::MemoryKey : public RegistryKey {
   }
   ~MemoryKey() override {
     --data_->OpenKeys;
-    data_->Calls.push_back({RegistryOp::CloseKey, path_, {}, RegistryValueKind::Missing, 0, false, true});
+    data_->Calls.push_back(
+        {RegistryOp::CloseKey, path_, {}, RegistryValueKind::Missing, 0, false, true});
   }
 
   RegistryValueKind KindOf(std::string_view name) override {
     const StoredValue* v = data_->FindValue(path_, name);
     const RegistryValueKind kind = v ? v->Kind : RegistryValueKind::Missing;
-    data_->Calls.push_back({RegistryOp::KindOf, path_, std::string(name), kind,
-                            v ? v->Bytes.size() : 0, false, true});
+    data_->Calls.push_back(
+        {RegistryOp::KindOf, path_, std::string(name), kind, v ? v->Bytes.size() : 0, false, true});
     return kind;
   }
 
@@ -137,8 +138,13 @@ MemoryRegistry::~MemoryRegistry() {
 
 bool MemoryRegistry::KeyExists(std::string_view path) {
   const bool exists = data_->FindKey(path) != nullptr;
-  data_->Calls.push_back({RegistryOp::KeyExists, std::string(StripRootBackslash(path)), {},
-                          RegistryValueKind::Missing, 0, false, exists});
+  data_->Calls.push_back({RegistryOp::KeyExists,
+                          std::string(StripRootBackslash(path)),
+                          {},
+                          RegistryValueKind::Missing,
+                          0,
+                          false,
+                          exists});
   return exists;
 }
 

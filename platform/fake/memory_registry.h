@@ -13,7 +13,16 @@
 
 namespace platform::fake {
 
-enum class RegistryOp { KeyExists, OpenKey, KindOf, ReadDword, ReadBinary, WriteDword, WriteBinary, CloseKey };
+enum class RegistryOp {
+  KeyExists,
+  OpenKey,
+  KindOf,
+  ReadDword,
+  ReadBinary,
+  WriteDword,
+  WriteBinary,
+  CloseKey
+};
 
 struct RegistryCall {
   RegistryOp Op;

@@ -2,8 +2,7 @@
 
 namespace platform::fake {
 
-void RecordingMessageBox::Show(std::string_view text, std::string_view caption,
-                               MessageIcon icon) {
+void RecordingMessageBox::Show(std::string_view text, std::string_view caption, MessageIcon icon) {
   shown_.push_back({std::string(text), std::string(caption), icon});
 }
 

@@ -19,8 +19,8 @@ void RecordingPortAccess::CloseDevice(Handle handle) {
 }
 
 int RecordingPortAccess::Count(PortAccessCall::Kind kind) const {
-  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
-                                        [kind](const PortAccessCall& c) { return c.What == kind; }));
+  return static_cast<int>(std::count_if(
+      calls_.begin(), calls_.end(), [kind](const PortAccessCall& c) { return c.What == kind; }));
 }
 
 }  // namespace platform::fake

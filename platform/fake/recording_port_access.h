@@ -11,8 +11,9 @@ namespace platform::fake {
 struct PortAccessCall {
   enum class Kind { QueryVersion, OpenDevice, CloseDevice };
   Kind What;
-  DeviceOpenRequest Request;       // OpenDevice
-  platform::Handle Device = InvalidHandle;  // OpenDevice: the handle returned; CloseDevice: the argument
+  DeviceOpenRequest Request;  // OpenDevice
+  platform::Handle Device =
+      InvalidHandle;  // OpenDevice: the handle returned; CloseDevice: the argument
 };
 
 class RecordingPortAccess : public PortAccessSystem {

@@ -35,18 +35,22 @@ void DevPortOutput::WriteByte(uint16_t address, uint8_t value) {
     // reach any device on the I/O bus (keyboard controller, disk, timer), so it never happens.
     if (writeError_.empty()) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, "port 0x%X is not a parallel port's data register (0x378, 0x278, 0x3BC): not written",
-                    address);
+      std::snprintf(
+          buf, sizeof buf,
+          "port 0x%X is not a parallel port's data register (0x378, 0x278, 0x3BC): not written",
+          address);
       writeError_ = path_ + ": " + buf;
     }
     return;
   }
   if (::pwrite(fd_, &value, 1, static_cast<off_t>(address)) != 1 && writeError_.empty())
-    writeError_ = path_ + ": writing port 0x" + [&] {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%X", address);
-      return std::string(buf);
-    }() + " failed: " + std::strerror(errno);
+    writeError_ = path_ + ": writing port 0x" +
+                  [&] {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "%X", address);
+                    return std::string(buf);
+                  }() +
+                  " failed: " + std::strerror(errno);
 }
 
 void DevPortOutput::Close() {

@@ -22,8 +22,8 @@ class Win32IniFile : public IniFile {
     // The function truncates silently and then returns size - 1: grow until the value fits.
     for (DWORD size = 256; size <= (1u << 20); size *= 2) {
       std::vector<wchar_t> buffer(size);
-      const DWORD n = GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(), buffer.data(),
-                                               size, wide_.c_str());
+      const DWORD n = GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(), buffer.data(), size,
+                                               wide_.c_str());
       if (n < size - 1) return ToUtf8(std::wstring_view(buffer.data(), n));
     }
     return std::string();

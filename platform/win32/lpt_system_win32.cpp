@@ -23,9 +23,8 @@ namespace {
 
 // The service functions' own signatures: they are reached only through GetProcAddress.
 using OpenSCManagerAFn = SC_HANDLE(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-using CreateServiceAFn = SC_HANDLE(WINAPI*)(SC_HANDLE, LPCSTR, LPCSTR, DWORD, DWORD, DWORD,
-                                             DWORD, LPCSTR, LPCSTR, LPDWORD, LPCSTR, LPCSTR,
-                                             LPCSTR);
+using CreateServiceAFn = SC_HANDLE(WINAPI*)(SC_HANDLE, LPCSTR, LPCSTR, DWORD, DWORD, DWORD, DWORD,
+                                            LPCSTR, LPCSTR, LPDWORD, LPCSTR, LPCSTR, LPCSTR);
 using OpenServiceAFn = SC_HANDLE(WINAPI*)(SC_HANDLE, LPCSTR, DWORD);
 using StartServiceAFn = BOOL(WINAPI*)(SC_HANDLE, DWORD, LPCSTR*);
 using DeleteServiceFn = BOOL(WINAPI*)(SC_HANDLE);
@@ -61,26 +60,25 @@ bool Win32LptSystem::GetVersionExA(uint32_t structSize, uint32_t& platformId) {
   return true;
 }
 
-Handle Win32LptSystem::CreateFileA(const char* fileName, uint32_t desiredAccess,
-                                   uint32_t shareMode, const void* securityAttributes,
-                                   uint32_t creationDisposition, uint32_t flagsAndAttributes,
-                                   Handle templateFile) {
-  HANDLE h = ::CreateFileA(
-      fileName, desiredAccess, shareMode,
-      const_cast<LPSECURITY_ATTRIBUTES>(static_cast<const SECURITY_ATTRIBUTES*>(securityAttributes)),
-      creationDisposition, flagsAndAttributes, reinterpret_cast<HANDLE>(templateFile));
+Handle Win32LptSystem::CreateFileA(const char* fileName, uint32_t desiredAccess, uint32_t shareMode,
+                                   const void* securityAttributes, uint32_t creationDisposition,
+                                   uint32_t flagsAndAttributes, Handle templateFile) {
+  HANDLE h = ::CreateFileA(fileName, desiredAccess, shareMode,
+                           const_cast<LPSECURITY_ATTRIBUTES>(
+                               static_cast<const SECURITY_ATTRIBUTES*>(securityAttributes)),
+                           creationDisposition, flagsAndAttributes,
+                           reinterpret_cast<HANDLE>(templateFile));
   return reinterpret_cast<Handle>(h);
 }
 
 bool Win32LptSystem::DeviceIoControl(Handle device, uint32_t ioControlCode, const void* inBuffer,
-                                     uint32_t inBufferSize, void* outBuffer,
-                                     uint32_t outBufferSize, uint32_t* bytesReturned,
-                                     void* overlapped) {
+                                     uint32_t inBufferSize, void* outBuffer, uint32_t outBufferSize,
+                                     uint32_t* bytesReturned, void* overlapped) {
   DWORD count = bytesReturned ? *bytesReturned : 0;
-  const BOOL ok = ::DeviceIoControl(reinterpret_cast<HANDLE>(device), ioControlCode,
-                                    const_cast<void*>(inBuffer), inBufferSize, outBuffer,
-                                    outBufferSize, bytesReturned ? &count : nullptr,
-                                    static_cast<LPOVERLAPPED>(overlapped));
+  const BOOL ok =
+      ::DeviceIoControl(reinterpret_cast<HANDLE>(device), ioControlCode,
+                        const_cast<void*>(inBuffer), inBufferSize, outBuffer, outBufferSize,
+                        bytesReturned ? &count : nullptr, static_cast<LPOVERLAPPED>(overlapped));
   if (bytesReturned) *bytesReturned = count;
   return ok != FALSE;
 }
@@ -106,8 +104,7 @@ bool Win32LptSystem::FreeLibrary(ModuleHandle module) {
 }
 
 ServiceHandle Win32LptSystem::CallOpenSCManagerA(ProcEntry entry, const char* machineName,
-                                                 const char* databaseName,
-                                                 uint32_t desiredAccess) {
+                                                 const char* databaseName, uint32_t desiredAccess) {
   if (Missing(entry)) return 0;
   return Sc(Through<OpenSCManagerAFn>(entry)(machineName, databaseName, desiredAccess));
 }
@@ -128,8 +125,7 @@ ServiceHandle Win32LptSystem::CallCreateServiceA(
 }
 
 ServiceHandle Win32LptSystem::CallOpenServiceA(ProcEntry entry, ServiceHandle manager,
-                                               const char* serviceName,
-                                               uint32_t desiredAccess) {
+                                               const char* serviceName, uint32_t desiredAccess) {
   if (Missing(entry)) return 0;
   return Sc(Through<OpenServiceAFn>(entry)(Sc(manager), serviceName, desiredAccess));
 }

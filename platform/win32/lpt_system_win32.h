@@ -22,15 +22,14 @@ class Win32LptSystem : public LptSystem {
   bool FreeLibrary(ModuleHandle module) override;
   ServiceHandle CallOpenSCManagerA(ProcEntry entry, const char* machineName,
                                    const char* databaseName, uint32_t desiredAccess) override;
-  ServiceHandle CallCreateServiceA(ProcEntry entry, ServiceHandle manager,
-                                   const char* serviceName, const char* displayName,
-                                   uint32_t desiredAccess, uint32_t serviceType,
-                                   uint32_t startType, uint32_t errorControl,
+  ServiceHandle CallCreateServiceA(ProcEntry entry, ServiceHandle manager, const char* serviceName,
+                                   const char* displayName, uint32_t desiredAccess,
+                                   uint32_t serviceType, uint32_t startType, uint32_t errorControl,
                                    const char* binaryPathName, const char* loadOrderGroup,
                                    uint32_t* tagId, const char* dependencies,
                                    const char* serviceStartName, const char* password) override;
-  ServiceHandle CallOpenServiceA(ProcEntry entry, ServiceHandle manager,
-                                 const char* serviceName, uint32_t desiredAccess) override;
+  ServiceHandle CallOpenServiceA(ProcEntry entry, ServiceHandle manager, const char* serviceName,
+                                 uint32_t desiredAccess) override;
   bool CallStartServiceA(ProcEntry entry, ServiceHandle service, uint32_t numServiceArgs,
                          const char** serviceArgVectors) override;
   bool CallDeleteService(ProcEntry entry, ServiceHandle service) override;

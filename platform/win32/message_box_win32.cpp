@@ -23,7 +23,8 @@ UINT IconFlags(MessageIcon icon) {
 void Win32MessageBox::Show(std::string_view text, std::string_view caption, MessageIcon icon) {
   const std::wstring wideText = ToUtf16(text);
   const std::wstring wideCaption = ToUtf16(caption);
-  MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), MB_OK | MB_TASKMODAL | IconFlags(icon));
+  MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(),
+              MB_OK | MB_TASKMODAL | IconFlags(icon));
 }
 
 }  // namespace platform::win32

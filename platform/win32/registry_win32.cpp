@@ -44,12 +44,11 @@ class Win32Key : public RegistryKey {
       DWORD type = 0;
       DWORD size = 0;
       LONG rc = RegQueryValueExW(key_, wide.c_str(), nullptr, &type, nullptr, &size);
-      if ((rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) || type != REG_BINARY)
-        return std::nullopt;
+      if ((rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) || type != REG_BINARY) return std::nullopt;
       std::vector<uint8_t> bytes(size);
       DWORD got = size;
-      rc = RegQueryValueExW(key_, wide.c_str(), nullptr, &type, bytes.empty() ? nullptr : bytes.data(),
-                            &got);
+      rc = RegQueryValueExW(key_, wide.c_str(), nullptr, &type,
+                            bytes.empty() ? nullptr : bytes.data(), &got);
       if (rc == ERROR_MORE_DATA) continue;
       if (rc != ERROR_SUCCESS || type != REG_BINARY) return std::nullopt;
       bytes.resize(got);

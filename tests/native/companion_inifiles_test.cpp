@@ -20,9 +20,8 @@ class TempDir {
  public:
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("kivrel-ini-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-             info->name());
+    path_ = fs::temp_directory_path() / ("kivrel-ini-" + std::to_string(::getpid()) + "-" +
+                                         info->test_suite_name() + "-" + info->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -54,11 +53,19 @@ TEST(StrToInt, AcceptsSignedDecimalAndDollarHex) {
     const char* Text;
     int Value;
   } cases[] = {
-      {"0", 0},          {"191", 191},           {"-5", -5},
-      {"+7", 7},         {"007", 7},             {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1},          {"$1F", 31},
-      {"$ff", 255},      {"-$10", -16},          {"$FFFFFFFF", -1},
-      {"$000000001", 1}, {"500", 500},
+      {"0", 0},
+      {"191", 191},
+      {"-5", -5},
+      {"+7", 7},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"$000000001", 1},
+      {"500", 500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -67,9 +74,9 @@ TEST(StrToInt, AcceptsSignedDecimalAndDollarHex) {
 }
 
 TEST(StrToInt, RefusesEverythingElseWithTheTextInTheMessage) {
-  for (const char* text : {"", "-", "+", "$", "x", "1a", "F10", " 1", "1 ", "1.0", "1e3", "0x10",
-                           "2147483648", "-2147483649", "$100000000", "--1", "+-1", "$G",
-                           "12345678901234567890"}) {
+  for (const char* text :
+       {"", "-", "+", "$", "x", "1a", "F10", " 1", "1 ", "1.0", "1e3", "0x10", "2147483648",
+        "-2147483649", "$100000000", "--1", "+-1", "$G", "12345678901234567890"}) {
     SCOPED_TRACE(text);
     try {
       StrToInt(text);
@@ -141,21 +148,18 @@ TEST(IniFileText, ReadsLikeThePrivateProfileFunctions) {
     const char* Key;
     const char* Expected;
   } cases[] = {
-      {"Pos", "Left", "191"},       // the first of two keys counts
-      {"POS", "LEFT", "191"},       // names ignore case
-      {"pos", "Top", "-40"},        // blanks around key and value go
-      {"Pos", "; Right", "dflt"},   // comments are no keys
-      {"Pos", "Right", "dflt"},
-      {"Pos", "Bare", "dflt"},      // a key without '=' has no value
-      {"Pos", "Quoted", "  12 "},   // one pair of quotes goes, the blanks inside stay
-      {"Pos", "Single", "x"},
-      {"Pos", "Half", "\"x"},
-      {"Pos", "Empty", ""},
-      {"Pos", "Later", "dflt"},     // only the first section of a name counts
-      {"Uroven", "U1", "300"},      // bracket name trimmed, text after ']' ignored, LF lines
-      {"Fon", "F9", "1"},           // CR-only line end, no end at the last line
-      {"Missing", "Left", "dflt"},
-      {"", "top", "dflt"},          // lines before the first section belong to none
+      {"Pos", "Left", "191"},                                // the first of two keys counts
+      {"POS", "LEFT", "191"},                                // names ignore case
+      {"pos", "Top", "-40"},                                 // blanks around key and value go
+      {"Pos", "; Right", "dflt"},                            // comments are no keys
+      {"Pos", "Right", "dflt"},    {"Pos", "Bare", "dflt"},  // a key without '=' has no value
+      {"Pos", "Quoted", "  12 "},  // one pair of quotes goes, the blanks inside stay
+      {"Pos", "Single", "x"},      {"Pos", "Half", "\"x"},  {"Pos", "Empty", ""},
+      {"Pos", "Later", "dflt"},  // only the first section of a name counts
+      {"Uroven", "U1", "300"},   // bracket name trimmed, text after ']' ignored, LF lines
+      {"Fon", "F9", "1"},        // CR-only line end, no end at the last line
+      {"Missing", "Left", "dflt"}, {"", "top", "dflt"},  // lines before the first section belong to
+                                                         // none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
@@ -200,7 +204,7 @@ TEST(IniFileText, WriteReplacesInPlaceAndKeepsEverythingElse) {
       "F9=0";
   WriteFile(path, before);
   platform::IniFileText ini(path);
-  EXPECT_TRUE(ini.WriteString("Pos", "Left", "-3"));   // key spelling of the file is kept
+  EXPECT_TRUE(ini.WriteString("Pos", "Left", "-3"));    // key spelling of the file is kept
   EXPECT_TRUE(ini.WriteString("Uroven", "U2", "300"));  // added after the section's last line
   EXPECT_TRUE(ini.WriteString("fon", "F10", "1"));      // last line had no line end
   EXPECT_EQ(ReadFile(path),

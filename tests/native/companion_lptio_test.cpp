@@ -81,9 +81,9 @@ TEST(LptConnection, NineXWithoutDeviceUsesPortInstructionsAndNoService) {
     EXPECT_FALSE(conn.IsNT());
     EXPECT_TRUE(conn.IsOpen());
     EXPECT_EQ(conn.DeviceHandle(), platform::InvalidHandle);
-    EXPECT_THAT(Until(sys.Calls(), "PortReadByte"),
-                ElementsAre("GetVersionExA(148) = TRUE", "SetLastError(0)",
-                            kOpenDevice + " = INVALID"));
+    EXPECT_THAT(
+        Until(sys.Calls(), "PortReadByte"),
+        ElementsAre("GetVersionExA(148) = TRUE", "SetLastError(0)", kOpenDevice + " = INVALID"));
     EXPECT_FALSE(AnyStartsWith(sys.Calls(), "LoadLibraryA"));
     EXPECT_FALSE(AnyStartsWith(sys.Calls(), "DeviceIoControl"));
     EXPECT_TRUE(AnyStartsWith(sys.Calls(), "PortWriteByte(0x378, 0x55)"));
@@ -139,20 +139,19 @@ TEST(LptConnection, NtRegisteredButStoppedOpensStartsAndLaterDeletesTheService) 
   auto conn = std::make_unique<TLptPortConnection>(sys);
   ASSERT_GE(sys.Calls().size(), 21u);
   const std::vector<std::string> setUp(sys.Calls().begin(), sys.Calls().begin() + 18);
-  EXPECT_THAT(setUp,
-              ElementsAreArray(Join({{"GetVersionExA(148) = TRUE", "SetLastError(0)",
-                                      kOpenDevice + " = INVALID"},
-                                     kFetchEntries,
-                                     {"OpenSCManagerA(null, null, 0xF003F) = scm1",
-                                      kCreateService + " = null",
-                                      "OpenServiceA(scm1, \"lptwdmio\", 0xF01FF) = svc1",
-                                      "StartServiceA(svc1, 0, &null) = TRUE",
-                                      "CloseServiceHandle(svc1) = TRUE",
-                                      "CloseServiceHandle(scm1) = TRUE", "SetLastError(0)",
-                                      kOpenDevice + " = dev1"}})));
+  EXPECT_THAT(
+      setUp,
+      ElementsAreArray(
+          Join({{"GetVersionExA(148) = TRUE", "SetLastError(0)", kOpenDevice + " = INVALID"},
+                kFetchEntries,
+                {"OpenSCManagerA(null, null, 0xF003F) = scm1", kCreateService + " = null",
+                 "OpenServiceA(scm1, \"lptwdmio\", 0xF01FF) = svc1",
+                 "StartServiceA(svc1, 0, &null) = TRUE", "CloseServiceHandle(svc1) = TRUE",
+                 "CloseServiceHandle(scm1) = TRUE", "SetLastError(0)", kOpenDevice + " = dev1"}})));
   // Then the probe's first request: one pair as in- and out-buffer.
   EXPECT_EQ(sys.Calls()[18], "SetLastError(0)");
-  EXPECT_EQ(sys.Calls()[19], "DeviceIoControl(dev1, 0x220050, [10 00], 2, same, 2, &0, null) = TRUE");
+  EXPECT_EQ(sys.Calls()[19],
+            "DeviceIoControl(dev1, 0x220050, [10 00], 2, same, 2, &0, null) = TRUE");
   EXPECT_EQ(sys.Calls()[20], "GetLastError() = 0");
   EXPECT_TRUE(conn->IsOpen());
   EXPECT_TRUE(conn->ServiceStarted());
@@ -161,13 +160,11 @@ TEST(LptConnection, NtRegisteredButStoppedOpensStartsAndLaterDeletesTheService) 
 
   sys.ClearCalls();
   conn.reset();
-  EXPECT_THAT(sys.Calls(), ElementsAre("CloseHandle(dev1) = TRUE",
-                                       "OpenSCManagerA(null, null, 0xF003F) = scm2",
-                                       "OpenServiceA(scm2, \"lptwdmio\", 0xF01FF) = svc2",
-                                       "DeleteService(svc2) = TRUE",
-                                       "CloseServiceHandle(svc2) = TRUE",
-                                       "CloseServiceHandle(scm2) = TRUE",
-                                       "FreeLibrary(ADVAPI32) = TRUE"));
+  EXPECT_THAT(sys.Calls(),
+              ElementsAre("CloseHandle(dev1) = TRUE", "OpenSCManagerA(null, null, 0xF003F) = scm2",
+                          "OpenServiceA(scm2, \"lptwdmio\", 0xF01FF) = svc2",
+                          "DeleteService(svc2) = TRUE", "CloseServiceHandle(svc2) = TRUE",
+                          "CloseServiceHandle(scm2) = TRUE", "FreeLibrary(ADVAPI32) = TRUE"));
   // The driver keeps running, so the registration is only marked for removal.
   EXPECT_TRUE(sys.DriverRunning);
   EXPECT_TRUE(sys.ServiceMarkedForDeletion);
@@ -227,12 +224,11 @@ TEST(LptConnection, NtDriverFileMissingLeavesItClosedAndRemovesTheNewRegistratio
 
   sys.ClearCalls();
   conn.reset();
-  EXPECT_THAT(sys.Calls(), ElementsAre("OpenSCManagerA(null, null, 0xF003F) = scm2",
-                                       "OpenServiceA(scm2, \"lptwdmio\", 0xF01FF) = svc2",
-                                       "DeleteService(svc2) = TRUE",
-                                       "CloseServiceHandle(svc2) = TRUE",
-                                       "CloseServiceHandle(scm2) = TRUE",
-                                       "FreeLibrary(ADVAPI32) = TRUE"));
+  EXPECT_THAT(sys.Calls(),
+              ElementsAre("OpenSCManagerA(null, null, 0xF003F) = scm2",
+                          "OpenServiceA(scm2, \"lptwdmio\", 0xF01FF) = svc2",
+                          "DeleteService(svc2) = TRUE", "CloseServiceHandle(svc2) = TRUE",
+                          "CloseServiceHandle(scm2) = TRUE", "FreeLibrary(ADVAPI32) = TRUE"));
   EXPECT_FALSE(sys.ServiceRegistered);  // not running, so the registration is gone
 }
 
@@ -296,10 +292,10 @@ TEST(LptConnection, ServiceNeitherCreatedNorOpenedStartsNothingButClosesTheManag
   FakeLptSystem sys;
   sys.ServiceMarkedForDeletion = true;  // creation refused, and nothing left to open
   TLptPortConnection conn(sys);
-  EXPECT_THAT(sys.Calls(),
-              ::testing::IsSupersetOf({kCreateService + " = null",
-                                       std::string("OpenServiceA(scm1, \"lptwdmio\", 0xF01FF) = null"),
-                                       std::string("CloseServiceHandle(scm1) = TRUE")}));
+  EXPECT_THAT(sys.Calls(), ::testing::IsSupersetOf(
+                               {kCreateService + " = null",
+                                std::string("OpenServiceA(scm1, \"lptwdmio\", 0xF01FF) = null"),
+                                std::string("CloseServiceHandle(scm1) = TRUE")}));
   EXPECT_FALSE(AnyStartsWith(sys.Calls(), "StartServiceA"));
   EXPECT_FALSE(conn.ServiceStarted());
   EXPECT_EQ(sys.OpenServiceHandles(), 0);
@@ -340,10 +336,9 @@ TEST(LptConnection, RegisterCodesAddressTheirPortAndIgnoreBitThree) {
     uint8_t Code;
     uint16_t Address;
   } cases[] = {
-      {0x10, 0x3BC}, {0x11, 0x3BD}, {0x12, 0x3BE}, {0x1F, 0x3BC + 7}, {0x18, 0x3BC},
-      {0x20, 0x378}, {0x2A, 0x37A}, {0x27, 0x37F}, {0x00, 0x278}, {0x09, 0x279},
-      {0x30, 0x278}, {0x32, 0x27A}, {0x45, 0x27D}, {0x8B, 0x27B}, {0xF0, 0x278},
-      {0xFF, 0x27F},
+      {0x10, 0x3BC}, {0x11, 0x3BD}, {0x12, 0x3BE}, {0x1F, 0x3BC + 7}, {0x18, 0x3BC}, {0x20, 0x378},
+      {0x2A, 0x37A}, {0x27, 0x37F}, {0x00, 0x278}, {0x09, 0x279},     {0x30, 0x278}, {0x32, 0x27A},
+      {0x45, 0x27D}, {0x8B, 0x27B}, {0xF0, 0x278}, {0xFF, 0x27F},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Code);
@@ -379,8 +374,7 @@ TEST(LptConnection, SeveralPairsGoInOneRequestInListOrder) {
               ElementsAre(PortAccess{true, 0x378, 0x11}, PortAccess{true, 0x37A, 0x33},
                           PortAccess{true, 0x3BC, 0x44}, PortAccess{true, 0x378, 0x66},
                           PortAccess{false, 0x379, 0x7F}, PortAccess{false, 0x378, 0x66},
-                          PortAccess{false, 0x3BE, 0xC4},
-                          PortAccess{false, 0x3BC, 0x44}));
+                          PortAccess{false, 0x3BE, 0xC4}, PortAccess{false, 0x3BC, 0x44}));
   EXPECT_EQ(reads[0].Value, 0x7F);
   EXPECT_EQ(reads[1].Value, 0x66);
   EXPECT_EQ(reads[2].Value, 0xC4);
@@ -480,10 +474,10 @@ TEST(LptConnection, EmptyListSucceedsWithoutARequest) {
 struct ProbeCase {
   const char* Name;
   // Registers of the port at 0x378; -1 leaves the address floating (reads 0xFF).
-  int Data;        // latching data register with this start value
-  int FixedData;   // or a data register that always reads this
-  int Control;     // fixed control register
-  int Status;      // fixed status register
+  int Data;       // latching data register with this start value
+  int FixedData;  // or a data register that always reads this
+  int Control;    // fixed control register
+  int Status;     // fixed status register
   bool Present;
 };
 

@@ -47,7 +47,7 @@ std::string CompleteFile(int left, int top, const std::vector<std::string>& leve
   return s;
 }
 
-const std::vector<std::string> kLevels = {"10", "20", "30",  "40",  "50",  "60",
+const std::vector<std::string> kLevels = {"10", "20", "30", "40",  "50",  "60",
                                           "70", "80", "90", "100", "110", "120"};
 
 // The window on the headless layer, with its INI file in a temporary folder and the port
@@ -244,8 +244,8 @@ TEST_F(Form1Test, CreateColoursLabelsThenConnectsThenReadsInOrder) {
   for (int k = 1; k <= 12; ++k) {
     expected.push_back("Read [Uroven] U" + std::to_string(k) + " = " + kLevels[k - 1]);
   }
-  for (const char* f9 : {"Read [Fon] F9 = 1", "Read [Fon] F10 = 0", "Read [Fon] F11 = 1",
-                         "Read [Fon] F12 = 0"}) {
+  for (const char* f9 :
+       {"Read [Fon] F9 = 1", "Read [Fon] F10 = 0", "Read [Fon] F11 = 1", "Read [Fon] F12 = 0"}) {
     expected.push_back(f9);
   }
   expected.push_back("Close");
@@ -277,8 +277,7 @@ TEST_F(Form1Test, CompleteFileRestoresEverythingAndWritesNothing) {
   f.bsSkinSlider3.UserSetValue(31);
   std::vector<std::string> levels = kLevels;
   levels[2] = "31";
-  EXPECT_THAT(ini_.Log(),
-              ElementsAreArray([&] {
+  EXPECT_THAT(ini_.Log(), ElementsAreArray([&] {
                 std::vector<std::string> v = {"Open " + path_};
                 for (auto& w : SavedLevels(levels, {"1", "0", "0", "1"})) v.push_back(w);
                 v.push_back("Close");
@@ -323,9 +322,8 @@ TEST_F(Form1Test, OnlyAFlagOfOneChecksItsBox) {
 TEST_F(Form1Test, LetterInAFlagShowsTheErrorAndSetsNoBox) {
   WriteIni(CompleteFile(1, 2, kLevels, {"1", "1x", "1", "1"}));
   TForm1& f = Start();
-  EXPECT_THAT(messages_.Shown(),
-              ElementsAre(ShownMessage{"'1x' is not a valid integer value.", "LPTKivrel",
-                                       MessageIcon::Error}));
+  EXPECT_THAT(messages_.Shown(), ElementsAre(ShownMessage{"'1x' is not a valid integer value.",
+                                                          "LPTKivrel", MessageIcon::Error}));
   for (ui::SkinCheckBox* b : f.CheckBoxes()) EXPECT_FALSE(b->Checked());
   for (int k = 0; k < 12; ++k) EXPECT_EQ(f.Sliders()[k]->Value(), (k + 1) * 10);
   EXPECT_FALSE(f.LevelsLoaded());
@@ -341,9 +339,8 @@ TEST_F(Form1Test, MissingLevelStopsTheLoadAndNothingIsSavedUntilExit) {
   for (int k = 6; k <= 12; ++k) file += "U" + std::to_string(k) + "=77\r\n";  // no U5
   WriteIni(file);
   TForm1& f = Start();
-  EXPECT_THAT(messages_.Shown(),
-              ElementsAre(ShownMessage{"'' is not a valid integer value.", "LPTKivrel",
-                                       MessageIcon::Error}));
+  EXPECT_THAT(messages_.Shown(), ElementsAre(ShownMessage{"'' is not a valid integer value.",
+                                                          "LPTKivrel", MessageIcon::Error}));
   for (int k = 0; k < 4; ++k) EXPECT_EQ(f.Sliders()[k]->Value(), (k + 1) * 10);
   for (int k = 4; k < 12; ++k) EXPECT_EQ(f.Sliders()[k]->Value(), 0);
   for (ui::SkinCheckBox* b : f.CheckBoxes()) EXPECT_FALSE(b->Checked());
@@ -356,8 +353,8 @@ TEST_F(Form1Test, MissingLevelStopsTheLoadAndNothingIsSavedUntilExit) {
 
   f.UserMoved(321, 123);
   Exit();
-  EXPECT_THAT(ini_.Log(), ElementsAre("Open " + path_, "Write [Pos] Top=123",
-                                      "Write [Pos] Left=321", "Close"));
+  EXPECT_THAT(ini_.Log(),
+              ElementsAre("Open " + path_, "Write [Pos] Top=123", "Write [Pos] Left=321", "Close"));
 }
 
 TEST_F(Form1Test, ClickOnABoxSavesAllSixteenValues) {
@@ -391,9 +388,8 @@ TEST_F(Form1Test, SliderSetToItsOwnValueSavesNothing) {
 
 TEST_F(Form1Test, FirstStartWithoutFileShowsTheErrorAndSavesOnlyThePosition) {
   TForm1& f = Start();
-  EXPECT_THAT(messages_.Shown(),
-              ElementsAre(ShownMessage{"'' is not a valid integer value.", "LPTKivrel",
-                                       MessageIcon::Error}));
+  EXPECT_THAT(messages_.Shown(), ElementsAre(ShownMessage{"'' is not a valid integer value.",
+                                                          "LPTKivrel", MessageIcon::Error}));
   EXPECT_FALSE(f.LevelsLoaded());
   EXPECT_EQ(ini_.OpenObjects(), 0);
   f.bsSkinSlider2.UserSetValue(100);
@@ -418,21 +414,19 @@ TEST_F(Form1Test, FailedWriteShowsTheErrorSkipsTheRestAndTheProgramGoesOn) {
   ClearLog();
   ini_.FailWritesFromKey = "U3";
   f.bsSkinSlider1.UserSetValue(5);
-  EXPECT_THAT(ini_.Log(), ElementsAre("Open " + path_, "Write [Uroven] U1=5",
-                                      "Write [Uroven] U2=20", "Write [Uroven] U3=30 FAILED",
-                                      "Close"));
-  EXPECT_THAT(messages_.Shown(),
-              ElementsAre(ShownMessage{"Unable to write to " + path_ + ".", "LPTKivrel",
-                                       MessageIcon::Error}));
+  EXPECT_THAT(ini_.Log(),
+              ElementsAre("Open " + path_, "Write [Uroven] U1=5", "Write [Uroven] U2=20",
+                          "Write [Uroven] U3=30 FAILED", "Close"));
+  EXPECT_THAT(messages_.Shown(), ElementsAre(ShownMessage{"Unable to write to " + path_ + ".",
+                                                          "LPTKivrel", MessageIcon::Error}));
   EXPECT_TRUE(f.LevelsLoaded());
   EXPECT_EQ(f.bsSkinSlider1.Value(), 5);
 
   // The exit's save fails the same way, shown and survived.
   messages_.Clear();
   Exit();
-  EXPECT_THAT(messages_.Shown(),
-              ElementsAre(ShownMessage{"Unable to write to " + path_ + ".", "LPTKivrel",
-                                       MessageIcon::Error}));
+  EXPECT_THAT(messages_.Shown(), ElementsAre(ShownMessage{"Unable to write to " + path_ + ".",
+                                                          "LPTKivrel", MessageIcon::Error}));
 }
 
 TEST_F(Form1Test, PositionIsSavedInAFolderThatDoesNotExistAsAnError) {
@@ -440,9 +434,8 @@ TEST_F(Form1Test, PositionIsSavedInAFolderThatDoesNotExistAsAnError) {
   Start();
   messages_.Clear();
   Exit();
-  EXPECT_THAT(messages_.Shown(),
-              ElementsAre(ShownMessage{"Unable to write to " + path_ + ".", "LPTKivrel",
-                                       MessageIcon::Error}));
+  EXPECT_THAT(messages_.Shown(), ElementsAre(ShownMessage{"Unable to write to " + path_ + ".",
+                                                          "LPTKivrel", MessageIcon::Error}));
   EXPECT_FALSE(fs::exists(dir_ / "Plugins"));
 }
 

@@ -18,8 +18,8 @@ TEST(CurveArea, SpansColumns10To585AndRows10To259) {
   struct Case {
     int x, y;
     bool inside;
-  } cases[] = {{10, 10, true},  {585, 259, true}, {300, 150, true}, {9, 100, false},
-               {586, 100, false}, {100, 9, false}, {100, 260, false}, {-5, -5, false}};
+  } cases[] = {{10, 10, true},    {585, 259, true}, {300, 150, true},  {9, 100, false},
+               {586, 100, false}, {100, 9, false},  {100, 260, false}, {-5, -5, false}};
   for (const Case& c : cases) EXPECT_EQ(InCurveArea(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
@@ -80,7 +80,8 @@ TEST_F(CurveEditor, DraggingAllTheWayDownAndBackLeavesTheSegmentFlat) {
   form.UserMouseDown(ui::mbLeft, ui::ssLeft, 200, 12);
   form.UserMouseMove(ui::ssLeft, 200, 259);
   form.UserMouseMove(ui::ssLeft, 200, 10);
-  for (int32_t b = SegmentFirst[7]; b <= SegmentLast[7]; ++b) EXPECT_EQ(state.ThresholdCurve[b], 249) << b;
+  for (int32_t b = SegmentFirst[7]; b <= SegmentLast[7]; ++b)
+    EXPECT_EQ(state.ThresholdCurve[b], 249) << b;
 }
 
 TEST_F(CurveEditor, EachMoveAppliesOnlyTheMovementSinceTheLastOne) {

@@ -174,8 +174,8 @@ TEST_F(Dialogs, AboutLinksOpenThroughTheShellWithTheirPrefixes) {
     EXPECT_TRUE(d.Visible());  // the window stays open
     d.Button1.UserClick();
   });
-  EXPECT_EQ(shell.Opened(), (std::vector<std::string>{"mailto:kivrel@example.org",
-                                                      "http://kivrel.example.org"}));
+  EXPECT_EQ(shell.Opened(),
+            (std::vector<std::string>{"mailto:kivrel@example.org", "http://kivrel.example.org"}));
   EXPECT_TRUE(messages.Shown().empty());
 }
 
@@ -196,7 +196,9 @@ TEST_F(Dialogs, AboutWindowLayout) {
       const char* caption;
     } cases[] = {
         {d.Label1, &d, {0, 0, 345, 16}, "Plug-in WinAmp vis_Kivrel - ЦМУ через LPT-порт."},
-        {d.Label7, &d.Panel2, {4, 32, 339, 64},
+        {d.Label7,
+         &d.Panel2,
+         {4, 32, 339, 64},
          "Если у Вас возникнут какие то вопросы по работе программы, направляейте их по адресу"},
         {d.Label12, &d.Panel2, {4, 64, 126, 80}, "kivrel@example.org"},
         {d.Label11, &d.Panel2, {4, 93, 115, 109}, "Сайт программы:"},

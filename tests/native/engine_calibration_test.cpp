@@ -90,14 +90,15 @@ TEST(EngineCalibration, SpectrumModeSilenceGivesOneAndLoudInputIsClampedToFullSc
   struct Case {
     int32_t Amplitude, Level, Curve;
   };
-  const Case cases[] = {{0, 20, 1}, {0, 1, 1}, {250, 1, 250}, {250, 20, 250}, {60, 20, 60},
-                        {60, 10, 120}, {60, 3, 250}};
+  const Case cases[] = {{0, 20, 1},   {0, 1, 1},     {250, 1, 250}, {250, 20, 250},
+                        {60, 20, 60}, {60, 10, 120}, {60, 3, 250}};
   for (const auto& c : cases) {
     EngineState s = QuietState();
     s.Level = c.Level;
     CalibrateFromMusic(s, 2, c.Amplitude);
     for (int32_t i = 0; i < Bins; ++i)
-      ASSERT_EQ(s.ThresholdCurve[i], c.Curve) << "amplitude " << c.Amplitude << " level " << c.Level;
+      ASSERT_EQ(s.ThresholdCurve[i], c.Curve)
+          << "amplitude " << c.Amplitude << " level " << c.Level;
   }
 }
 
@@ -194,8 +195,9 @@ TEST(EngineCalibration, PeriodsThatAreNoPositiveMultipleOf5KeepTheRowsAndTheCali
   struct Case {
     int32_t Period, TicksPerPeriod;
   };
-  const Case cases[] = {{253, 51}, {7, 2}, {3, 1}, {99, 20}, {101, 21}, {0, 1}, {-10, 1},
-                        {std::numeric_limits<int32_t>::min(), 1}, {50, 10}, {300, 60}};
+  const Case cases[] = {{253, 51}, {7, 2},   {3, 1},   {99, 20},
+                        {101, 21}, {0, 1},   {-10, 1}, {std::numeric_limits<int32_t>::min(), 1},
+                        {50, 10},  {300, 60}};
   for (const auto& c : cases) {
     EngineState s = QuietState();
     s.AutoPeriod = c.Period;

@@ -49,16 +49,18 @@ struct ThresholdCase {
 
 TEST(EngineColourMusic, ABandIsActiveWhenItsSumReachesTheThreshold) {
   const ThresholdCase cases[] = {
-      {25, 30, 207, false}, {25, 30, 208, true},    // (1 x 250 x 25) div 30 = 208
-      {25, 15, 3332, false}, {25, 15, 3333, true},  // (16 x 250 x 25) div 30 = 3333
-      {25, 1, 6249, false}, {25, 1, 6250, true},    // every bin full
-      {1, 30, 7, false},    {1, 30, 8, true},       // one bin: 250 div 30 = 8
+      {25, 30, 207, false},   {25, 30, 208, true},   // (1 x 250 x 25) div 30 = 208
+      {25, 15, 3332, false},  {25, 15, 3333, true},  // (16 x 250 x 25) div 30 = 3333
+      {25, 1, 6249, false},   {25, 1, 6250, true},   // every bin full
+      {1, 30, 7, false},      {1, 30, 8, true},      // one bin: 250 div 30 = 8
       {576, 30, 4799, false}, {576, 30, 4800, true},
   };
   for (const auto& c : cases) {
-    EngineState s = BandState(100 % (Bins - c.Bins + 1), 100 % (Bins - c.Bins + 1) + c.Bins - 1, c.Sens);
+    EngineState s =
+        BandState(100 % (Bins - c.Bins + 1), 100 % (Bins - c.Bins + 1) + c.Bins - 1, c.Sens);
     SetBandSum(s, s.BandFrom[0], c.Sum);
-    EXPECT_EQ(Tick(s), c.Active ? 0x80 : 0x00) << c.Bins << " bins, sens " << c.Sens << ", sum " << c.Sum;
+    EXPECT_EQ(Tick(s), c.Active ? 0x80 : 0x00)
+        << c.Bins << " bins, sens " << c.Sens << ", sum " << c.Sum;
   }
 }
 
@@ -144,14 +146,15 @@ TEST(EngineColourMusic, StoredSensitivitiesAndMaximumOutsideTheirRangesStayCalcu
   };
   const Case cases[] = {
       {31, 30, 207, false},  {31, 30, 208, true},  // above the maximum acts as 30
-      {Max, 30, 208, true},  {-4, 30, 6250, false}, {Min, 30, 6250, false},  // below 0 as 0
-      {30, 0, 6250, true},   {30, -8, 6249, false},  // a maximum below 1 acts as 1: every bin full
+      {Max, 30, 208, true},  {-4, 30, 6250, false},  {Min, 30, 6250, false},  // below 0 as 0
+      {30, 0, 6250, true},   {30, -8, 6249, false},   // a maximum below 1 acts as 1: every bin full
       {30, Max, 6068, true}, {30, Max, 6067, false},  // acts as 1000: (971 x 250 x 25) div 1000
   };
   for (const auto& c : cases) {
     EngineState s = BandState(100, 124, c.Sens);
     SetBandSum(s, 100, c.Sum);
-    EXPECT_EQ(Tick(s, c.Max), c.Active ? 0x80 : 0x00) << c.Sens << " of " << c.Max << ", sum " << c.Sum;
+    EXPECT_EQ(Tick(s, c.Max), c.Active ? 0x80 : 0x00)
+        << c.Sens << " of " << c.Max << ", sum " << c.Sum;
   }
 }
 

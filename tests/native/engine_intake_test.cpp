@@ -68,18 +68,15 @@ struct FillCase {
 
 TEST(EngineBinFill, MeasuresTheAmplitudeAgainstTheCurve) {
   const FillCase cases[] = {
-      {0, 0, 250},      // a curve entry of 0 makes its bin always full
-      {125, 125, 250},  // reaching the reference is full
-      {200, 100, 250},  // above it too
-      {125, 250, 125},  // 250 x 125 / 250
-      {1, 250, 1},
-      {1, 3, 83},       // 250 / 3 drops the fraction
-      {249, 250, 249},
-      {0, 250, 0},
-      {10, -5, 250},    // a curve below zero is below the amplitude: full
-      {10, 300, 8},     // a curve above FullScale (hand-edited store): 2500 / 300
-      {250, 251, 249},
-      {250, 1000000, 0},
+      {0, 0, 250},                  // a curve entry of 0 makes its bin always full
+      {125, 125, 250},              // reaching the reference is full
+      {200, 100, 250},              // above it too
+      {125, 250, 125},              // 250 x 125 / 250
+      {1, 250, 1},     {1, 3, 83},  // 250 / 3 drops the fraction
+      {249, 250, 249}, {0, 250, 0},
+      {10, -5, 250},  // a curve below zero is below the amplitude: full
+      {10, 300, 8},   // a curve above FullScale (hand-edited store): 2500 / 300
+      {250, 251, 249}, {250, 1000000, 0},
   };
   for (const auto& c : cases) {
     EngineState s;
@@ -104,7 +101,8 @@ TEST(EngineBinFill, BinsOutsideTheSpectrumAndWildValuesStayInRange) {
   EngineState s;
   s.Amplitude.fill(100);
   s.ThresholdCurve.fill(200);
-  for (int32_t bin : {-1, Bins, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+  for (int32_t bin :
+       {-1, Bins, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
     EXPECT_EQ(BinFill(s, bin), 0) << bin;
   s.Amplitude[5] = std::numeric_limits<int32_t>::max();
   s.ThresholdCurve[5] = std::numeric_limits<int32_t>::max();

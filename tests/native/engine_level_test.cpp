@@ -29,8 +29,8 @@ struct Bound {
   int32_t Fill, Entry;
 };
 
-void ExpectEntries(bool centre, bool right, int32_t sens, int32_t down, const std::vector<Bound>& bounds,
-                   const uint8_t* table) {
+void ExpectEntries(bool centre, bool right, int32_t sens, int32_t down,
+                   const std::vector<Bound>& bounds, const uint8_t* table) {
   for (const auto& b : bounds) {
     EngineState s = LevelState(centre, right, sens, down);
     SetFillCount(s, b.Fill);
@@ -40,7 +40,7 @@ void ExpectEntries(bool centre, bool right, int32_t sens, int32_t down, const st
 }
 
 TEST(EngineLevel, FiveEntryTablesAtFirstRunValues) {
-  const std::vector<Bound> bounds = {{0, 0},  {9, 0},  {10, 1}, {30, 1}, {31, 2},  {50, 2},
+  const std::vector<Bound> bounds = {{0, 0},  {9, 0},  {10, 1}, {30, 1},  {31, 2}, {50, 2},
                                      {51, 3}, {70, 3}, {71, 4}, {300, 4}, {576, 4}};
   ExpectEntries(true, true, 10, 10, bounds, PatternCentre.data());
   ExpectEntries(true, false, 10, 10, bounds, PatternEdge.data());
@@ -112,10 +112,10 @@ TEST(EngineLevel, StoredSettingsOutsideTheSliderRangesActAsTheNearestEnd) {
     uint8_t Byte;
   };
   const Case cases[] = {
-      {-5, 10, 10, 0x01},          // Sens below 0 acts as 0: F = D is entry 1
-      {1000000000, 10, 111, 0x03}, // huge Sens acts as 100: entry 1 ends at 110
-      {10, 1000000000, 100, 0x01}, // DownLimit above 100 acts as 100
-      {10, -1000000000, 0, 0x01},  // DownLimit below 0 acts as 0: F 0 is entry 1
+      {-5, 10, 10, 0x01},           // Sens below 0 acts as 0: F = D is entry 1
+      {1000000000, 10, 111, 0x03},  // huge Sens acts as 100: entry 1 ends at 110
+      {10, 1000000000, 100, 0x01},  // DownLimit above 100 acts as 100
+      {10, -1000000000, 0, 0x01},   // DownLimit below 0 acts as 0: F 0 is entry 1
   };
   for (const auto& c : cases) {
     EngineState s = LevelState(false, true, c.Sens, c.Down);

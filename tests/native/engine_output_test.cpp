@@ -75,8 +75,14 @@ TEST(EngineHold, TimersFromTheLoadKeepEveryLampLitAtFirst) {
 
 TEST(EngineHold, CountersOfDarkLampsStopFallingAndNeverOverflow) {
   EngineState s = RunState(0);
-  s.LampTimers = {3, 0, -5, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 4,
-                  std::numeric_limits<int32_t>::max(), 1, -1};
+  s.LampTimers = {3,
+                  0,
+                  -5,
+                  std::numeric_limits<int32_t>::min(),
+                  std::numeric_limits<int32_t>::min() + 4,
+                  std::numeric_limits<int32_t>::max(),
+                  1,
+                  -1};
   RecordingPortOutput port;
   EngineTick(s, port, BandSensMaxDefault);
   EXPECT_EQ(s.LampTimers[0], -2);
@@ -94,8 +100,11 @@ TEST(EngineOutput, InversionAppliesToThePortByteOnly) {
     bool Inversion;
     uint8_t Written;
   };
-  const Case cases[] = {{0x81, true, 0x7E}, {0x00, true, 0xFF}, {0xFF, true, 0x00},
-                        {0x81, false, 0x81}, {0x00, false, 0x00}};
+  const Case cases[] = {{0x81, true, 0x7E},
+                        {0x00, true, 0xFF},
+                        {0xFF, true, 0x00},
+                        {0x81, false, 0x81},
+                        {0x00, false, 0x00}};
   for (const auto& c : cases) {
     EngineState s = RunState(0);
     s.EffectInversion = c.Inversion;

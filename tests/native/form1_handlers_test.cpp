@@ -64,7 +64,8 @@ TEST_F(Form1Handlers, SlidersAtTheirEndsWriteTheStateAndLabelsShowThePosition) {
   for (const Case& c : cases) {
     Drag(c.bar, c.position);
     EXPECT_EQ(c.variable, c.expected) << c.bar.Name() << " at " << c.position;
-    EXPECT_EQ(c.label.Caption(), std::to_string(c.position)) << c.bar.Name() << " at " << c.position;
+    EXPECT_EQ(c.label.Caption(), std::to_string(c.position))
+        << c.bar.Name() << " at " << c.position;
   }
 }
 
@@ -151,12 +152,12 @@ TEST_F(Form1Handlers, EffectsListSetsAllFourFlagsAndTimer1OnlyFollowsRunningFire
     int toggle;
     bool level, cmu, streamy, inversion, timer1;
   } steps[] = {
-      {0, true, false, false, false, false},   // "Уровень"
-      {3, true, false, false, true, false},    // "Инвертирование"
-      {2, true, false, true, true, true},      // "Бегущие огни" on: starts Timer1
-      {1, true, true, true, true, true},       // "ЦМУ": Timer1 left running
+      {0, true, false, false, false, false},  // "Уровень"
+      {3, true, false, false, true, false},   // "Инвертирование"
+      {2, true, false, true, true, true},     // "Бегущие огни" on: starts Timer1
+      {1, true, true, true, true, true},      // "ЦМУ": Timer1 left running
       {0, false, true, true, true, true},
-      {2, false, true, false, true, false},    // off: stops Timer1
+      {2, false, true, false, true, false},  // off: stops Timer1
       {3, false, true, false, false, false},
   };
   for (const Step& s : steps) {
@@ -322,7 +323,8 @@ TEST_F(Form1Handlers, GraphicsOffBlanksTheGraphAndShowsEveryLampOffWhileThePortC
   EXPECT_FALSE(form.Timer3.Enabled());
   const ui::Colour face = ui::ClassicSystemColours().Resolve(ui::clBtnFace);
   for (int y = 10; y < 262; y += 3)
-    for (int x = 10; x < 588; x += 5) ASSERT_EQ(form.ClientBitmap().Pixel(x, y), face) << x << "," << y;
+    for (int x = 10; x < 588; x += 5)
+      ASSERT_EQ(form.ClientBitmap().Pixel(x, y), face) << x << "," << y;
   EXPECT_EQ(form.ClientBitmap().Pixel(587, 261), face);
   for (int k = 0; k < 8; ++k) {
     const IntRect& r = LampDotRects[k];

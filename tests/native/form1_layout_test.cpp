@@ -153,7 +153,8 @@ TEST_F(Form1Layout, CaptionsAsTheUserReadsThem) {
 
 TEST_F(Form1Layout, ItemsOfTheListsInOrder) {
   using Items = std::vector<std::string>;
-  EXPECT_EQ(form.CheckListBox1.Items(), (Items{"Уровень", "ЦМУ", "Бегущие огни", "Инвертирование"}));
+  EXPECT_EQ(form.CheckListBox1.Items(),
+            (Items{"Уровень", "ЦМУ", "Бегущие огни", "Инвертирование"}));
   EXPECT_EQ(form.CheckListBox1.Columns(), 2);
   EXPECT_EQ(form.CheckListBox1.BorderStyle(), ui::bsNone);
   EXPECT_EQ(form.RadioGroup4.Items(), (Items{"Нет", "Уровень", "Спектр"}));
@@ -177,8 +178,8 @@ TEST_F(Form1Layout, RangesAndDesignPositions) {
     const ui::TrackBar& bar;
     int min, max, position;
   } cases[] = {
-      {form.TrackBar1, 0, 500, 0},  {form.TrackBar2, 0, 100, 0}, {form.TrackBar3, 0, 100, 0},
-      {form.TrackBar4, 0, 19, 0},   {form.TrackBar5, 0, 575, 1}, {form.TrackBar6, 1, 30, 1},
+      {form.TrackBar1, 0, 500, 0}, {form.TrackBar2, 0, 100, 0}, {form.TrackBar3, 0, 100, 0},
+      {form.TrackBar4, 0, 19, 0},  {form.TrackBar5, 0, 575, 1}, {form.TrackBar6, 1, 30, 1},
       {form.TrackBar7, 1, 50, 1},
   };
   for (const Case& c : cases) {
@@ -211,7 +212,8 @@ TEST_F(Form1Layout, GridsAndLabelColours) {
     EXPECT_EQ(g->BorderStyle(), ui::bsNone) << g->Name();
     EXPECT_EQ(g->Options() & ui::goEditing, 0u) << g->Name();
   }
-  EXPECT_EQ(form.StringGrid2.Options() & (ui::goVertLine | ui::goHorzLine), ui::goVertLine | ui::goHorzLine);
+  EXPECT_EQ(form.StringGrid2.Options() & (ui::goVertLine | ui::goHorzLine),
+            ui::goVertLine | ui::goHorzLine);
   EXPECT_EQ(form.Label16.Font().Colour, ui::clBlack);
   EXPECT_EQ(form.Label17.Font().Colour, ui::clWindowText);
   EXPECT_EQ(form.Label20.Font().Colour, ui::clWindowText);

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, MonoSine,
                                            SineCase{96000, 5000}));
 
 // Writes interleaved float samples in another container and codec.
-void WriteEncoded(const fs::path& path, int format, int rate, int channels, const std::vector<float>& samples) {
+void WriteEncoded(const fs::path& path, int format, int rate, int channels,
+                  const std::vector<float>& samples) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
@@ -162,8 +163,10 @@ TEST(Scale, BinCentredSineAtTheReferenceReads255AndScalesLinearly) {
   struct Row {
     double Amplitude;
     int Low, High;
-  } rows[] = {{ReferenceAmplitude, 254, 255}, {ReferenceAmplitude / 2, 126, 129},
-              {ReferenceAmplitude / 10, 24, 27}, {1.0, 255, 255}};
+  } rows[] = {{ReferenceAmplitude, 254, 255},
+              {ReferenceAmplitude / 2, 126, 129},
+              {ReferenceAmplitude / 10, 24, 27},
+              {1.0, 255, 255}};
   for (const Row& r : rows) {
     const fs::path wav = dir / "level.wav";
     WriteWav(wav, 44100, 1, Sine(44100, 0.2, hz, r.Amplitude));
@@ -200,7 +203,8 @@ TEST(Framing, CountFollowsFrameLengthAndAPartSliceGetsAFrame) {
   for (const Row& r : rows) {
     const fs::path wav = dir / "n.wav";
     WriteWav(wav, 44100, 1, Sine(44100, r.Seconds, 500, 0.1));
-    EXPECT_EQ(Analyze(wav, r.FrameMs).size(), r.Frames) << r.Seconds << " s at " << r.FrameMs << " ms";
+    EXPECT_EQ(Analyze(wav, r.FrameMs).size(), r.Frames)
+        << r.Seconds << " s at " << r.FrameMs << " ms";
   }
 }
 
@@ -258,11 +262,10 @@ TEST(Resampler, KeepsThePassbandAndStopsWhatWouldFold) {
     double Hz;
     double MinGain, MaxGain;
   } rows[] = {
-      {48000, 1000, 0.99, 1.01},   {48000, 19000, 0.97, 1.03},
-      {48000, 23000, 0.0, 0.01},   // above 22.05 kHz: would fold to 21.1 kHz
-      {96000, 30000, 0.0, 0.01},   {96000, 18000, 0.97, 1.03},
-      {22050, 5000, 0.99, 1.01},
-      {44056, 3000, 0.99, 1.01},   // an odd rate: approximate phases
+      {48000, 1000, 0.99, 1.01}, {48000, 19000, 0.97, 1.03},
+      {48000, 23000, 0.0, 0.01},  // above 22.05 kHz: would fold to 21.1 kHz
+      {96000, 30000, 0.0, 0.01}, {96000, 18000, 0.97, 1.03},
+      {22050, 5000, 0.99, 1.01}, {44056, 3000, 0.99, 1.01},  // an odd rate: approximate phases
   };
   for (const Row& r : rows) {
     const std::vector<float> in = Sine(r.InRate, 1.0, r.Hz, 0.5);

@@ -13,7 +13,8 @@ using Args = std::vector<std::string>;
 
 TEST(CommandLine, AcceptsEachSubcommandWithItsOptions) {
   {
-    ParseResult r = ParseCommandLine({"analyze", "song.flac", "-o", "song.spec", "--frame-ms", "10"});
+    ParseResult r =
+        ParseCommandLine({"analyze", "song.flac", "-o", "song.spec", "--frame-ms", "10"});
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Line.Cmd, Command::Analyze);
     EXPECT_EQ(r.Line.Input, "song.flac");
@@ -29,9 +30,9 @@ TEST(CommandLine, AcceptsEachSubcommandWithItsOptions) {
     EXPECT_EQ(r.Line.FrameMs, 20) << "default frame period";
   }
   {
-    ParseResult r = ParseCommandLine(
-        {"play", "x.wav", "--output", "terminal", "--output=ppdev:/dev/parport0", "--output", "bytes:lamps.bin",
-         "--output", "ioport", "--no-sound"});
+    ParseResult r =
+        ParseCommandLine({"play", "x.wav", "--output", "terminal", "--output=ppdev:/dev/parport0",
+                          "--output", "bytes:lamps.bin", "--output", "ioport", "--no-sound"});
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Line.Input, "x.wav");
     EXPECT_TRUE(r.Line.NoSound);
@@ -54,8 +55,12 @@ TEST(CommandLine, HelpInEveryForm) {
   struct Row {
     Args In;
     std::string Topic;
-  } rows[] = {{{"--help"}, ""}, {{"-h"}, ""}, {{"help"}, ""}, {{"help", "simulate"}, "simulate"},
-              {{"play", "--help"}, "play"}, {{"analyze", "x", "-h"}, "analyze"}};
+  } rows[] = {{{"--help"}, ""},
+              {{"-h"}, ""},
+              {{"help"}, ""},
+              {{"help", "simulate"}, "simulate"},
+              {{"play", "--help"}, "play"},
+              {{"analyze", "x", "-h"}, "analyze"}};
   for (const Row& r : rows) {
     ParseResult p = ParseCommandLine(r.In);
     ASSERT_TRUE(p.Ok) << r.In[0];
@@ -84,10 +89,18 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
       {{"analyze", "a", "-o", "y", "--frame-ms", "0"}, "1 to 1000", "usage: kivrel analyze"},
       {{"analyze", "a", "-o", "y", "--frame-ms", "20ms"}, "1 to 1000", "usage: kivrel analyze"},
       {{"analyze", "a", "-o", "y", "--frame-ms", "1001"}, "1 to 1000", "usage: kivrel analyze"},
-      {{"simulate", "--settings", "s.reg"}, "--spectrum FILE is required", "usage: kivrel simulate"},
-      {{"simulate", "--spectrum", "a.spec"}, "--settings FILE is required", "usage: kivrel simulate"},
-      {{"simulate", "--settings", "s", "--spectrum", "a", "extra"}, "unexpected argument", "usage: kivrel simulate"},
-      {{"simulate", "--settings", "s", "--spectrum", "a", "--output", "terminal"}, "unknown option '--output'", "usage: kivrel simulate"},
+      {{"simulate", "--settings", "s.reg"},
+       "--spectrum FILE is required",
+       "usage: kivrel simulate"},
+      {{"simulate", "--spectrum", "a.spec"},
+       "--settings FILE is required",
+       "usage: kivrel simulate"},
+      {{"simulate", "--settings", "s", "--spectrum", "a", "extra"},
+       "unexpected argument",
+       "usage: kivrel simulate"},
+      {{"simulate", "--settings", "s", "--spectrum", "a", "--output", "terminal"},
+       "unknown option '--output'",
+       "usage: kivrel simulate"},
       {{"play"}, "exactly one audio FILE", "usage: kivrel play"},
       {{"play", "x", "--output", "printer"}, "unknown output 'printer'", "usage: kivrel play"},
       {{"play", "x", "--output", "ppdev:"}, "needs a path", "usage: kivrel play"},
@@ -97,7 +110,9 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
       {{"listen", "x.wav"}, "unexpected argument", "usage: kivrel listen"},
       {{"listen", "--no-sound"}, "unknown option", "usage: kivrel listen"},
       {{"demo", "--settings", "s.reg"}, "unknown option", "usage: kivrel demo"},
-      {{"demo", "--output", "terminal", "--output", "bytes:-"}, "both go to standard output", "usage: kivrel demo"},
+      {{"demo", "--output", "terminal", "--output", "bytes:-"},
+       "both go to standard output",
+       "usage: kivrel demo"},
   };
   for (const Row& r : rows) {
     ParseResult p = ParseCommandLine(r.In);

@@ -39,9 +39,11 @@ TEST(Outputs, FanOutGivesEveryByteToEveryOutputInOrder) {
 TEST(Outputs, AnOutputThatCannotOpenIsNamed) {
   TempDir dir;
   std::string error;
-  EXPECT_FALSE(OpenOutputs({{OutputSpec::Kind::Bytes, (dir / "no" / "such" / "x.bin").string()}}, nullptr, &error));
+  EXPECT_FALSE(OpenOutputs({{OutputSpec::Kind::Bytes, (dir / "no" / "such" / "x.bin").string()}},
+                           nullptr, &error));
   EXPECT_NE(error.find("x.bin"), std::string::npos) << error;
-  EXPECT_FALSE(OpenOutputs({{OutputSpec::Kind::Ppdev, (dir / "parport9").string()}}, nullptr, &error));
+  EXPECT_FALSE(
+      OpenOutputs({{OutputSpec::Kind::Ppdev, (dir / "parport9").string()}}, nullptr, &error));
   EXPECT_NE(error.find("parport9"), std::string::npos) << error;
 }
 

@@ -64,8 +64,8 @@ TEST(RealTime, CatchesUpAfterAStallWithEveryFrameAtItsOwnMillisecond) {
   ScriptedClock clock({0, 1.5, 1.9, 7.2, 7.2});  // a stall from 1 to 7 ms
   std::atomic<bool> stop{false};
   RunRealTime(s, clock, Numbered(5), 2, stop);
-  EXPECT_EQ(s.log, (Log{"R0", "T1", "R1", "T2", "T3", "R2", "T4", "T5", "R3", "T6", "T7", "R4", "T8",
-                        "T9", "T10"}));
+  EXPECT_EQ(s.log, (Log{"R0", "T1", "R1", "T2", "T3", "R2", "T4", "T5", "R3", "T6", "T7", "R4",
+                        "T8", "T9", "T10"}));
 }
 
 // Plays to 3 ms, then the sound server goes away.

@@ -32,7 +32,8 @@ std::vector<uint8_t> Int32s(std::initializer_list<int32_t> values, std::size_t c
   std::vector<int32_t> v(values);
   v.resize(count, v.empty() ? 0 : v.back());
   for (int32_t x : v)
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * b)));
+    for (int b = 0; b < 4; ++b)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * b)));
   return out;
 }
 
@@ -46,14 +47,33 @@ struct Entry {
 std::vector<Entry> FirstRunValues() {
   auto d = [](const char* n, uint32_t v) { return Entry{n, false, v, {}}; };
   auto b = [](const char* n, std::vector<uint8_t> v) { return Entry{n, true, 0, std::move(v)}; };
-  return {b("Config", Int32s({250}, 576)), d("Duration", 0), d("Kivrel", 1), d("RL", 1), d("CE", 1),
-          d("Sens", 10), d("DownLimit", 10), d("UseAuto", 1), d("Auto", 300), d("Level", 14),
-          d("Save", 1), d("EffectLevel", 0), d("EffectCMU", 1), d("EffectStreamy", 0),
+  return {b("Config", Int32s({250}, 576)),
+          d("Duration", 0),
+          d("Kivrel", 1),
+          d("RL", 1),
+          d("CE", 1),
+          d("Sens", 10),
+          d("DownLimit", 10),
+          d("UseAuto", 1),
+          d("Auto", 300),
+          d("Level", 14),
+          d("Save", 1),
+          d("EffectLevel", 0),
+          d("EffectCMU", 1),
+          d("EffectStreamy", 0),
           d("EffectInversion", 1),
-          b("CMU", Int32s({0, 7, 161, 488, 508, 528, 548, 568, 5, 158, 185, 490, 510, 530, 550, 570}, 16)),
-          b("Freq", Int32s({1, 1, 9, 2, 2, 9, 3, 3}, 8)), b("SensCMU", Int32s({0}, 8)),
-          b("Steps", Int32s({0}, 400)), b("Interval", Int32s({1}, 10)), d("Speed", 25), d("Job1", 10),
-          d("RunningFires", 0), d("Graphics", 1), d("Timer", 15), d("Data", 888)};
+          b("CMU",
+            Int32s({0, 7, 161, 488, 508, 528, 548, 568, 5, 158, 185, 490, 510, 530, 550, 570}, 16)),
+          b("Freq", Int32s({1, 1, 9, 2, 2, 9, 3, 3}, 8)),
+          b("SensCMU", Int32s({0}, 8)),
+          b("Steps", Int32s({0}, 400)),
+          b("Interval", Int32s({1}, 10)),
+          d("Speed", 25),
+          d("Job1", 10),
+          d("RunningFires", 0),
+          d("Graphics", 1),
+          d("Timer", 15),
+          d("Data", 888)};
 }
 
 TEST(RegFile, FirstRunValuesSurviveTheRoundTripInOrder) {
@@ -103,8 +123,11 @@ TEST(RegFile, WrapsHexLinesAsTheEditorDoes) {
   std::vector<std::string> all;
   while (std::getline(lines, line)) all.push_back(line);
   ASSERT_GT(all.size(), 2u);
-  EXPECT_EQ(all[0], "\"Config\"=hex:fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,\\\r");
-  EXPECT_EQ(all[1], "  00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,\\\r");
+  EXPECT_EQ(
+      all[0],
+      "\"Config\"=hex:fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,\\\r");
+  EXPECT_EQ(all[1],
+            "  00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,00,fa,00,00,\\\r");
   for (std::size_t i = 0; i + 1 < all.size(); ++i) EXPECT_LE(all[i].size(), 81u) << "line " << i;
   EXPECT_EQ(all.back().back(), '0') << "the last line has no comma or backslash";
   EXPECT_EQ(regfile::FormatHexValue("\"E\"", {}), "\"E\"=hex:");
@@ -175,7 +198,8 @@ TEST_P(RegFileMalformed, IsRefusedWithItsLineAndLeftAsItWas) {
   WriteAll(file, m.Text);
   std::string error;
   EXPECT_FALSE(RegFileRegistry::Open(file, RegFileRegistry::Mode::ReadWrite, &error));
-  EXPECT_NE(error.find(file.string() + ":" + std::to_string(m.Line) + ":"), std::string::npos) << error;
+  EXPECT_NE(error.find(file.string() + ":" + std::to_string(m.Line) + ":"), std::string::npos)
+      << error;
   EXPECT_NE(error.find(m.Says), std::string::npos) << error;
   EXPECT_EQ(ReadAll(file), m.Text);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator{}), 1)
@@ -188,14 +212,18 @@ std::string WithHead(const char* body) { return std::string(Head) + body; }
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegFileMalformed,
     ::testing::Values(
-        Malformed{"[HKEY_CURRENT_USER\\KivrelByTorvan]\n\"Sens\"=dword:0000000a\n", 1, "first line"},
+        Malformed{"[HKEY_CURRENT_USER\\KivrelByTorvan]\n\"Sens\"=dword:0000000a\n", 1,
+                  "first line"},
         Malformed{"", 1, "empty"},
         Malformed{"REGEDIT4\n\"Sens\"=dword:0000000a\n", 2, "before the first [key]"},
-        Malformed{WithHead("\"Sens\"=dword:0000000a\n\"Duration\"=dword:12345678\n\"Level\"=dword:1g\n"), 6, "dword"},
+        Malformed{
+            WithHead("\"Sens\"=dword:0000000a\n\"Duration\"=dword:12345678\n\"Level\"=dword:1g\n"),
+            6, "dword"},
         Malformed{WithHead("\"Sens\"=dword:000000000a\n"), 4, "dword"},
         Malformed{WithHead("\"CMU\"=hex:00,01,\\\n  02,zz,03\n"), 5, "hex"},
         Malformed{WithHead("\"CMU\"=hex:00,01,\\\n"), 4, "past the end"},
-        Malformed{WithHead("\"Sens\"=dword:1\n\"Duration\"=dword:2\n\"sens\"=dword:3\n"), 6, "twice (first on line 4)"},
+        Malformed{WithHead("\"Sens\"=dword:1\n\"Duration\"=dword:2\n\"sens\"=dword:3\n"), 6,
+                  "twice (first on line 4)"},
         Malformed{WithHead("\"Sens=dword:1\n"), 4, "closing quote"},
         Malformed{WithHead("Sens=dword:1\n"), 4, "expected a [key]"},
         Malformed{WithHead("\"Sens\"=word:1\n"), 4, "unknown value type"},

@@ -36,20 +36,36 @@ using kivrel_test::RunKivrel;
 std::vector<uint8_t> Int32s(const std::vector<int32_t>& v) {
   std::vector<uint8_t> out;
   for (int32_t x : v)
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * b)));
+    for (int b = 0; b < 4; ++b)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * b)));
   return out;
 }
 
 // A settings file: the first-run values with the fixture's changes. Auto-calibration is off in
 // every fixture, so the reference curve stays at 250 in every bin.
 struct Settings {
-  std::map<std::string, uint32_t> Dwords{
-      {"Duration", 0},     {"Kivrel", 1},       {"RL", 1},          {"CE", 1},
-      {"Sens", 10},        {"DownLimit", 10},   {"UseAuto", 0},     {"Auto", 300},
-      {"Level", 14},       {"Save", 1},         {"EffectLevel", 0}, {"EffectCMU", 0},
-      {"EffectStreamy", 0}, {"EffectInversion", 0}, {"Speed", 25},  {"Job1", 10},
-      {"RunningFires", 0}, {"Graphics", 1},     {"Timer", 15},      {"Data", 888}};
-  std::vector<int32_t> BandFrom{0, 7, 161, 488, 508, 528, 548, 568}, BandTo{5, 158, 185, 490, 510, 530, 550, 570};
+  std::map<std::string, uint32_t> Dwords{{"Duration", 0},
+                                         {"Kivrel", 1},
+                                         {"RL", 1},
+                                         {"CE", 1},
+                                         {"Sens", 10},
+                                         {"DownLimit", 10},
+                                         {"UseAuto", 0},
+                                         {"Auto", 300},
+                                         {"Level", 14},
+                                         {"Save", 1},
+                                         {"EffectLevel", 0},
+                                         {"EffectCMU", 0},
+                                         {"EffectStreamy", 0},
+                                         {"EffectInversion", 0},
+                                         {"Speed", 25},
+                                         {"Job1", 10},
+                                         {"RunningFires", 0},
+                                         {"Graphics", 1},
+                                         {"Timer", 15},
+                                         {"Data", 888}};
+  std::vector<int32_t> BandFrom{0, 7, 161, 488, 508, 528, 548, 568},
+      BandTo{5, 158, 185, 490, 510, 530, 550, 570};
   std::vector<int32_t> Freq{1, 1, 9, 2, 2, 9, 3, 3};
   std::vector<int32_t> SensCMU = std::vector<int32_t>(8, 0);
   std::vector<int32_t> Steps = std::vector<int32_t>(400, 0);
@@ -57,7 +73,8 @@ struct Settings {
 
   void Write(const fs::path& file) const {
     std::string error;
-    auto reg = platform::RegFileRegistry::Open(file, platform::RegFileRegistry::Mode::ReadWrite, &error);
+    auto reg =
+        platform::RegFileRegistry::Open(file, platform::RegFileRegistry::Mode::ReadWrite, &error);
     ASSERT_TRUE(reg) << error;
     auto key = reg->OpenKey("\\KivrelByTorvan", true);
     key->WriteBinary("Config", Int32s(std::vector<int32_t>(576, 250)));
@@ -108,7 +125,8 @@ std::vector<Fixture> Fixtures() {
   const StreamFrame full = Frame(0, 576, 255), silent{};
   // Level, centre pattern, Sens 10, DownLimit 10: a full spectrum fills all 576 bins -> 0xFF;
   // frame 1 reaches Render at t = 20, before that millisecond's tick.
-  all.push_back({"LevelFullThenSilent", Level(), {full, silent}, 20, Bytes(19, 0xFF) + Bytes(21, 0x00)});
+  all.push_back(
+      {"LevelFullThenSilent", Level(), {full, silent}, 20, Bytes(19, 0xFF) + Bytes(21, 0x00)});
   // 40 full bins: fill count 40 lies in 31..50, the second centre pattern 0x3C.
   all.push_back({"LevelFortyBins", Level(), {Frame(0, 40, 255)}, 10, Bytes(10, 0x3C)});
   {
@@ -130,7 +148,10 @@ std::vector<Fixture> Fixtures() {
     s.BandFrom[0] = s.BandTo[0] = 3;
     s.SensCMU[0] = 30;
     s.Freq = {1, 9, 9, 9, 9, 9, 9, 9};
-    all.push_back({"BandSens30", s, {Frame(3, 4, 8), Frame(3, 4, 9), Frame(3, 4, 8)}, 2,
+    all.push_back({"BandSens30",
+                   s,
+                   {Frame(3, 4, 8), Frame(3, 4, 9), Frame(3, 4, 8)},
+                   2,
                    Bytes(1, 0x00) + Bytes(2, 0x80) + Bytes(3, 0x00)});
   }
   {
@@ -145,8 +166,8 @@ std::vector<Fixture> Fixtures() {
     s.Steps[1 * 50 + 1] = 1;
     s.Steps[2 * 50 + 2] = 1;
     all.push_back({"RunningFiresSpeed50", s, std::vector<StreamFrame>(5), 20,
-                   Bytes(19, 0x00) + Bytes(20, 0x80) + Bytes(20, 0x40) + Bytes(20, 0x20) + Bytes(20, 0x80) +
-                       Bytes(1, 0x40)});
+                   Bytes(19, 0x00) + Bytes(20, 0x80) + Bytes(20, 0x40) + Bytes(20, 0x20) +
+                       Bytes(20, 0x80) + Bytes(1, 0x40)});
   }
   return all;
 }
@@ -159,9 +180,9 @@ TEST(Simulate, FixturesGiveTheBytesTheEngineRulesPredict) {
     f.Config.Write(settings);
     WriteStream(stream, f.Frames);
     const std::string before = ReadAll(settings);
-    RunResult r = RunKivrel({"simulate", "--settings", settings.string(), "--spectrum", stream.string(),
-                       "--frame-ms", std::to_string(f.FrameMs)},
-                      dir);
+    RunResult r = RunKivrel({"simulate", "--settings", settings.string(), "--spectrum",
+                             stream.string(), "--frame-ms", std::to_string(f.FrameMs)},
+                            dir);
     EXPECT_EQ(r.ExitCode, 0) << f.Name << ": " << r.Err;
     EXPECT_EQ(r.Out.size(), f.Frames.size() * f.FrameMs) << f.Name << ": one byte per tick";
     EXPECT_EQ(r.Out, f.Expected) << f.Name;
@@ -189,8 +210,10 @@ TEST(Simulate, AWindowsExportOfTheSameSettingsGivesTheSameRun) {
   }
   std::ofstream(windows, std::ios::binary) << utf16;
   WriteStream(stream, {Frame(0, 576, 255), StreamFrame{}});
-  RunResult fromLinux = RunKivrel({"simulate", "--settings", ours.string(), "--spectrum", stream.string()}, dir);
-  RunResult fromWindows = RunKivrel({"simulate", "--settings", windows.string(), "--spectrum", stream.string()}, dir);
+  RunResult fromLinux =
+      RunKivrel({"simulate", "--settings", ours.string(), "--spectrum", stream.string()}, dir);
+  RunResult fromWindows =
+      RunKivrel({"simulate", "--settings", windows.string(), "--spectrum", stream.string()}, dir);
   EXPECT_EQ(fromWindows.ExitCode, 0) << fromWindows.Err;
   EXPECT_EQ(fromLinux.Out, Bytes(22, 0x00) + Bytes(18, 0xFF));
   EXPECT_EQ(fromWindows.Out, fromLinux.Out);
@@ -204,18 +227,28 @@ TEST(Simulate, RefusesBadInputWithAClearMessageAndTouchesNothing) {
   Level().Write(settings);
   WriteStream(stream, {StreamFrame{}});
   std::ofstream(torn, std::ios::binary) << std::string(1152 + 5, '\0');
-  const std::string brokenText = "REGEDIT4\n\n[HKEY_CURRENT_USER\\KivrelByTorvan]\n\"Sens\"=dword:xyz\n";
+  const std::string brokenText =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\KivrelByTorvan]\n\"Sens\"=dword:xyz\n";
   std::ofstream(broken, std::ios::binary) << brokenText;
   struct Row {
     std::vector<std::string> Args;
     int Exit;
     std::string Says;
   } rows[] = {
-      {{"simulate", "--settings", settings.string(), "--spectrum", torn.string()}, 1, "not a whole number of 1152-byte frames"},
-      {{"simulate", "--settings", broken.string(), "--spectrum", stream.string()}, 1, broken.string() + ":4:"},
-      {{"simulate", "--settings", (dir / "none.reg").string(), "--spectrum", stream.string()}, 1, "no such settings file"},
+      {{"simulate", "--settings", settings.string(), "--spectrum", torn.string()},
+       1,
+       "not a whole number of 1152-byte frames"},
+      {{"simulate", "--settings", broken.string(), "--spectrum", stream.string()},
+       1,
+       broken.string() + ":4:"},
+      {{"simulate", "--settings", (dir / "none.reg").string(), "--spectrum", stream.string()},
+       1,
+       "no such settings file"},
       {{"simulate", "--settings", settings.string()}, 2, "usage: kivrel simulate"},
-      {{"simulate", "--settings", settings.string(), "--spectrum", stream.string(), "--frame-ms", "0"}, 2, "usage:"},
+      {{"simulate", "--settings", settings.string(), "--spectrum", stream.string(), "--frame-ms",
+        "0"},
+       2,
+       "usage:"},
       {{"frobnicate"}, 2, "unknown command"},
   };
   for (const Row& r : rows) {

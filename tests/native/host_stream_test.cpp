@@ -36,7 +36,8 @@ TEST(SpectrumStream, FramesWrittenAreReadBackChannelZeroFirst) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> raw(1152 * 3);
   in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-  EXPECT_EQ(static_cast<uint8_t>(raw[1152 + 576]), frames[1][576]) << "no header, frames back to back";
+  EXPECT_EQ(static_cast<uint8_t>(raw[1152 + 576]), frames[1][576])
+      << "no header, frames back to back";
 
   std::vector<StreamFrame> back;
   ASSERT_TRUE(ReadSpectrumStream(file, &back, &error)) << error;
@@ -49,7 +50,7 @@ TEST(SpectrumStream, ASizeThatIsNotWholeFramesIsRefused) {
     std::size_t Bytes;
     bool Accepted;
     std::size_t Frames;
-  } rows[] = {{0, true, 0}, {1, false, 0}, {1151, false, 0}, {1152, true, 1},
+  } rows[] = {{0, true, 0},     {1, false, 0},    {1151, false, 0}, {1152, true, 1},
               {1153, false, 0}, {2303, false, 0}, {2304, true, 2}};
   for (const Row& r : rows) {
     const fs::path file = dir / ("s" + std::to_string(r.Bytes) + ".spec");

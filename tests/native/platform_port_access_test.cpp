@@ -47,8 +47,9 @@ TEST_P(DecisionTest, SetsReadinessHandleAndCaption) {
   EXPECT_EQ(system.Count(Kind::OpenDevice), d.DeviceOpened ? 1 : 0);
   EXPECT_EQ(system.Count(Kind::CloseDevice), 0);
   if (d.CaptionSet) {
-    EXPECT_EQ(captions, std::vector<std::string>{
-                            "vis_Kivrel v1.2 by TORVAN-DQS - [Не удалось подключиться к LPT-порту]"});
+    EXPECT_EQ(captions,
+              std::vector<std::string>{
+                  "vis_Kivrel v1.2 by TORVAN-DQS - [Не удалось подключиться к LPT-порту]"});
   } else {
     EXPECT_TRUE(captions.empty());
   }
@@ -80,8 +81,8 @@ TEST(PortAccess, OpensGiveIoWithTheDriversParameters) {
   EXPECT_EQ(r.DesiredAccess, 0x80000000u);  // GENERIC_READ
   EXPECT_EQ(r.ShareMode, 0u);
   EXPECT_FALSE(r.WithSecurityAttributes);
-  EXPECT_EQ(r.CreationDisposition, 3u);     // OPEN_EXISTING
-  EXPECT_EQ(r.FlagsAndAttributes, 0x80u);   // FILE_ATTRIBUTE_NORMAL
+  EXPECT_EQ(r.CreationDisposition, 3u);    // OPEN_EXISTING
+  EXPECT_EQ(r.FlagsAndAttributes, 0x80u);  // FILE_ATTRIBUTE_NORMAL
   EXPECT_FALSE(r.WithTemplate);
 }
 
@@ -142,12 +143,12 @@ TEST_P(ReleaseTest, ClosesThenLeavesAllLinesHigh) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseTest,
-    ::testing::Values(
-        Release{"NtReady", true, DeviceHandle, false, true, true},
-        Release{"NtReadyInverted", true, DeviceHandle, true, true, true},
-        Release{"Win9xNoHandle", true, platform::InvalidHandle, true, false, true},
-        Release{"NotReady", false, platform::InvalidHandle, false, false, false},
-        Release{"NotReadyInverted", false, platform::InvalidHandle, true, false, false}),
+    ::testing::Values(Release{"NtReady", true, DeviceHandle, false, true, true},
+                      Release{"NtReadyInverted", true, DeviceHandle, true, true, true},
+                      Release{"Win9xNoHandle", true, platform::InvalidHandle, true, false, true},
+                      Release{"NotReady", false, platform::InvalidHandle, false, false, false},
+                      Release{"NotReadyInverted", false, platform::InvalidHandle, true, false,
+                              false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PortAccess, WithoutGiveIoTheRunEndsWithoutAnyPortWrite) {

@@ -193,8 +193,8 @@ TEST(PluginLifecycle, StoredValuesPassThroughTheControls) {
   Rig rig;
   rig.registry.inner.AddKey(Key);
   auto& r = rig.registry.inner;
-  r.SetDword(Key, "Duration", 600);     // above the slider: clamped to 500 by TrackBar1
-  r.SetDword(Key, "Level", 0);          // TrackBar4 at 20 is clamped to 19: Level 1
+  r.SetDword(Key, "Duration", 600);  // above the slider: clamped to 500 by TrackBar1
+  r.SetDword(Key, "Level", 0);       // TrackBar4 at 20 is clamped to 19: Level 1
   r.SetDword(Key, "UseAuto", 0);
   r.SetDword(Key, "Speed", 50);
   r.SetDword(Key, "EffectStreamy", 1);
@@ -202,7 +202,7 @@ TEST(PluginLifecycle, StoredValuesPassThroughTheControls) {
   r.SetBinary(Key, "Interval", Ints({0, 0, 30, 0, 0, 1, 1, 40, 1, 1}));
   r.SetDword(Key, "Graphics", 0);
   r.SetDword(Key, "Timer", 50);
-  r.SetDword(Key, "Data", 0x10278);      // the low 16 bits are the port
+  r.SetDword(Key, "Data", 0x10278);  // the low 16 bits are the port
   rig.Init();
   const EngineState& s = rig.State();
   EXPECT_EQ(s.Duration, 500);
@@ -235,7 +235,7 @@ TEST(PluginLifecycle, StoredValuesPassThroughTheControls) {
 
 TEST(PluginLifecycle, QuitSavesTheUsersCurveWhileCalibrating) {
   Rig rig;
-  rig.Init();  // first run: mode 1, the user's curve is 250 everywhere
+  rig.Init();                           // first run: mode 1, the user's curve is 250 everywhere
   rig.State().ThresholdCurve.fill(17);  // as a calibration would leave it
   rig.Quit();
   std::vector<uint8_t> config = rig.StoredBytes("Config");

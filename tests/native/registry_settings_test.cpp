@@ -21,7 +21,8 @@ constexpr std::string_view Key = "KivrelByTorvan";
 std::vector<uint8_t> Le32(const std::vector<int32_t>& values) {
   std::vector<uint8_t> out;
   for (int32_t v : values)
-    for (int s = 0; s < 32; s += 8) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
+    for (int s = 0; s < 32; s += 8)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
   return out;
 }
 
@@ -48,7 +49,8 @@ std::vector<std::string> ReadNames(const MemoryRegistry& reg) {
 std::vector<RegistryOp> KeyOps(const MemoryRegistry& reg) {
   std::vector<RegistryOp> ops;
   for (const RegistryCall& c : reg.Calls())
-    if (c.Op == RegistryOp::KeyExists || c.Op == RegistryOp::OpenKey || c.Op == RegistryOp::CloseKey)
+    if (c.Op == RegistryOp::KeyExists || c.Op == RegistryOp::OpenKey ||
+        c.Op == RegistryOp::CloseKey)
       ops.push_back(c.Op);
   return ops;
 }
@@ -68,7 +70,8 @@ std::vector<FirstRunValue> ExpectedFirstRun() {
   auto bin = [](const char* n, std::vector<int32_t> v) {
     return FirstRunValue{n, RegistryValueKind::Binary, Le32(v)};
   };
-  std::vector<int32_t> cmu{0, 7, 161, 488, 508, 528, 548, 568, 5, 158, 185, 490, 510, 530, 550, 570};
+  std::vector<int32_t> cmu{0, 7,   161, 488, 508, 528, 548, 568,
+                           5, 158, 185, 490, 510, 530, 550, 570};
   return {bin("Config", std::vector<int32_t>(576, 250)),
           dw("Duration", 0),
           dw("Kivrel", 1),
@@ -208,13 +211,31 @@ TEST(RegistrySettingsRead, ReadsInTheLoadOrderBetweenOpenAndClose) {
   reg.ClearCalls();
   ASSERT_TRUE(ReadStoredSettings(state, reg).has_value());
 
-  EXPECT_EQ(ReadNames(reg),
-            (std::vector<std::string>{"Config", "Duration", "Kivrel", "RL", "CE", "Sens",
-                                      "DownLimit", "Auto", "UseAuto", "Level", "Save",
-                                      "EffectLevel", "EffectCMU", "EffectStreamy",
-                                      "EffectInversion", "CMU", "Freq", "SensCMU", "Steps",
-                                      "Interval", "Speed", "RunningFires", "Graphics", "Timer",
-                                      "Data"}));
+  EXPECT_EQ(ReadNames(reg), (std::vector<std::string>{"Config",
+                                                      "Duration",
+                                                      "Kivrel",
+                                                      "RL",
+                                                      "CE",
+                                                      "Sens",
+                                                      "DownLimit",
+                                                      "Auto",
+                                                      "UseAuto",
+                                                      "Level",
+                                                      "Save",
+                                                      "EffectLevel",
+                                                      "EffectCMU",
+                                                      "EffectStreamy",
+                                                      "EffectInversion",
+                                                      "CMU",
+                                                      "Freq",
+                                                      "SensCMU",
+                                                      "Steps",
+                                                      "Interval",
+                                                      "Speed",
+                                                      "RunningFires",
+                                                      "Graphics",
+                                                      "Timer",
+                                                      "Data"}));
   EXPECT_EQ(reg.Calls().front().Op, RegistryOp::OpenKey);
   EXPECT_TRUE(reg.Calls().front().Create);
   EXPECT_EQ(reg.Calls().back().Op, RegistryOp::CloseKey);
@@ -292,13 +313,13 @@ TEST_P(BadNumberTest, ReadsTheFirstRunValue) {
   const std::optional<StoredSettings> s = ReadStoredSettings(state, reg);
   ASSERT_TRUE(s.has_value());
   const std::string name = b.Name;
-  const int32_t got = name == "Duration"  ? s->Duration
-                      : name == "Sens"    ? s->Sens
-                      : name == "UseAuto" ? s->UseAuto
-                      : name == "Level"   ? s->Level
-                      : name == "Timer"   ? s->Timer
-                      : name == "Data"    ? s->Data
-                      : name == "Kivrel"  ? s->Kivrel
+  const int32_t got = name == "Duration"    ? s->Duration
+                      : name == "Sens"      ? s->Sens
+                      : name == "UseAuto"   ? s->UseAuto
+                      : name == "Level"     ? s->Level
+                      : name == "Timer"     ? s->Timer
+                      : name == "Data"      ? s->Data
+                      : name == "Kivrel"    ? s->Kivrel
                       : name == "EffectCMU" ? s->EffectCMU
                                             : -12345;
   EXPECT_EQ(got, b.Expected);
@@ -352,9 +373,9 @@ TEST(RegistrySettingsRead, LongBinaryReadsOnlyTheDestinationsSize) {
   sens[0] = 3;
   reg.SetBinary(Key, "SensCMU", Le32(sens));
   std::vector<int32_t> steps(400 + 1, 0);
-  steps[50] = 1;     // column 2, step 1
-  steps[399] = 1;    // column 8, step 50
-  steps[400] = 55;   // past the end
+  steps[50] = 1;    // column 2, step 1
+  steps[399] = 1;   // column 8, step 50
+  steps[400] = 55;  // past the end
   reg.SetBinary(Key, "Steps", Le32(steps));
 
   const std::optional<StoredSettings> s = ReadStoredSettings(state, reg);
@@ -425,12 +446,30 @@ TEST(RegistrySettingsSave, WritesTheSavedValuesInOrder) {
   const EngineState state = StateToSave();
   ASSERT_TRUE(SaveSettings(state, reg, 3));
 
-  EXPECT_EQ(WrittenNames(reg),
-            (std::vector<std::string>{"Config", "Duration", "Kivrel", "RL", "CE", "Sens",
-                                      "DownLimit", "UseAuto", "Auto", "Level", "Save",
-                                      "EffectLevel", "EffectCMU", "EffectStreamy",
-                                      "EffectInversion", "CMU", "Freq", "SensCMU", "Steps",
-                                      "Interval", "Speed", "RunningFires", "Graphics", "Data"}));
+  EXPECT_EQ(WrittenNames(reg), (std::vector<std::string>{"Config",
+                                                         "Duration",
+                                                         "Kivrel",
+                                                         "RL",
+                                                         "CE",
+                                                         "Sens",
+                                                         "DownLimit",
+                                                         "UseAuto",
+                                                         "Auto",
+                                                         "Level",
+                                                         "Save",
+                                                         "EffectLevel",
+                                                         "EffectCMU",
+                                                         "EffectStreamy",
+                                                         "EffectInversion",
+                                                         "CMU",
+                                                         "Freq",
+                                                         "SensCMU",
+                                                         "Steps",
+                                                         "Interval",
+                                                         "Speed",
+                                                         "RunningFires",
+                                                         "Graphics",
+                                                         "Data"}));
   EXPECT_EQ(KeyOps(reg), (std::vector<RegistryOp>{RegistryOp::OpenKey, RegistryOp::CloseKey}));
   EXPECT_TRUE(reg.Calls().front().Create);
 
@@ -438,13 +477,12 @@ TEST(RegistrySettingsSave, WritesTheSavedValuesInOrder) {
     const char* Name;
     uint32_t Value;
   };
-  for (const Number& n : {Number{"Duration", 120}, Number{"Kivrel", 0}, Number{"RL", 1},
-                          Number{"CE", 0}, Number{"Sens", 4}, Number{"DownLimit", 33},
-                          Number{"UseAuto", 2}, Number{"Auto", 1500}, Number{"Level", 9},
-                          Number{"Save", 1}, Number{"EffectLevel", 1}, Number{"EffectCMU", 0},
-                          Number{"EffectStreamy", 1}, Number{"EffectInversion", 0},
-                          Number{"Speed", 40}, Number{"RunningFires", 3}, Number{"Graphics", 0},
-                          Number{"Data", 0x3BC}}) {
+  for (const Number& n :
+       {Number{"Duration", 120}, Number{"Kivrel", 0}, Number{"RL", 1}, Number{"CE", 0},
+        Number{"Sens", 4}, Number{"DownLimit", 33}, Number{"UseAuto", 2}, Number{"Auto", 1500},
+        Number{"Level", 9}, Number{"Save", 1}, Number{"EffectLevel", 1}, Number{"EffectCMU", 0},
+        Number{"EffectStreamy", 1}, Number{"EffectInversion", 0}, Number{"Speed", 40},
+        Number{"RunningFires", 3}, Number{"Graphics", 0}, Number{"Data", 0x3BC}}) {
     SCOPED_TRACE(n.Name);
     const platform::fake::StoredValue* v = reg.Find(Key, n.Name);
     ASSERT_NE(v, nullptr);

@@ -42,9 +42,9 @@ TEST(RunTick, PlaysTheIntervalInALoopAfterTheStepItStoodOn) {
     std::vector<int32_t> played;
   } cases[] = {
       {2, 4, 2, {2, 3, 4, 2, 3, 4, 2}},
-      {2, 4, 0, {0, 2, 3, 4, 2, 3}},    // step 0 at start plays once
-      {6, 6, 6, {6, 6, 6}},             // first equal to last: constant
-      {7, 3, 0, {0, 7, 7, 7}},          // first above last (stored): first step every tick
+      {2, 4, 0, {0, 2, 3, 4, 2, 3}},  // step 0 at start plays once
+      {6, 6, 6, {6, 6, 6}},           // first equal to last: constant
+      {7, 3, 0, {0, 7, 7, 7}},        // first above last (stored): first step every tick
       {45, 49, 48, {48, 49, 45, 46}},
   };
   for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST(RunTick, EndsOutsideTheTableAreClampedForPlayingAndKept) {
       {60, 70, 0, {0, 49, 49, 49}},
       {INT_MIN, INT_MIN, 0, {0, 0}},
       {INT_MAX, INT_MAX, 49, {49, 49}},
-      {0, 2, 1000, {1000, 1, 2, 0}},     // a step outside the table plays the first step
+      {0, 2, 1000, {1000, 1, 2, 0}},  // a step outside the table plays the first step
       {3, 4, -7, {-7, 4, 3}},
   };
   for (const Case& c : cases) {
@@ -261,7 +261,7 @@ TEST_F(RunningFiresPage, IntervalEndsStopAtEachOther) {
   EXPECT_EQ(state.RunTo[2], 40);
   EXPECT_EQ(form.Label21.Caption(), "41");
 
-  EXPECT_EQ(state.RunStep, 10);  // editing never moves the step
+  EXPECT_EQ(state.RunStep, 10);                // editing never moves the step
   EXPECT_EQ(form.StringGrid2.Cell(0, 3), "");  // nor writes the step column
 }
 

@@ -85,7 +85,7 @@ TEST(DisplayArrays, AmplitudeAtOrAboveAnEntryTakesItOnTheSameTick) {
   } cases[] = {
       {10, 10, 10, 10},  // equal: taken, no fall
       {10, 30, 30, 30},
-      {10, 4, 9, 8},     // below: both fall (first tick is a peak-falling tick)
+      {10, 4, 9, 8},  // below: both fall (first tick is a peak-falling tick)
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -184,12 +184,12 @@ TEST(GraphPixels, LayersCoverEachOtherInOrder) {
   d.s.ThresholdCurve.fill(150);
   d.s.ThresholdCurve[0] = 250;
   ComposeGraph(d.s);
-  EXPECT_EQ(d.graph.Pixel(50, 201), Red);          // peak alone
-  EXPECT_EQ(d.graph.Pixel(101, 201), White);       // bar over peak
+  EXPECT_EQ(d.graph.Pixel(50, 201), Red);              // peak alone
+  EXPECT_EQ(d.graph.Pixel(101, 201), White);           // bar over peak
   EXPECT_EQ(d.graph.Pixel(201, 201), BandColours[0]);  // marker over bar
-  EXPECT_EQ(d.graph.Pixel(301, 101), Blue);        // curve over marker
+  EXPECT_EQ(d.graph.Pixel(301, 101), Blue);            // curve over marker
   EXPECT_EQ(d.graph.Pixel(301, 102), BandColours[0]);
-  EXPECT_EQ(d.graph.Pixel(1, 1), Blue);            // curve point of 250 under the top frame row
+  EXPECT_EQ(d.graph.Pixel(1, 1), Blue);  // curve point of 250 under the top frame row
   for (int x = 0; x < GraphWidth; ++x) {
     EXPECT_EQ(d.graph.Pixel(x, 0), Black);
     EXPECT_EQ(d.graph.Pixel(x, 251), Black);
@@ -202,8 +202,8 @@ TEST(GraphPixels, LayersCoverEachOtherInOrder) {
 
 TEST(GraphPixels, MarkerOfABinJustOutsideTheBinsIsHiddenByTheFrame) {
   DisplayState d;
-  d.s.BandFrom[5] = -1;   // column 0
-  d.s.BandTo[5] = Bins;   // column 577
+  d.s.BandFrom[5] = -1;  // column 0
+  d.s.BandTo[5] = Bins;  // column 577
   ComposeGraph(d.s);
   EXPECT_EQ(CountColour(d.graph, BandColours[5]), 0);
 }
@@ -323,7 +323,8 @@ TEST(LampIndicators, LeftmostCircleShowsBit7) {
     ComposeLampIndicators(b, c.byte);
     for (int k = 1; k <= 8; ++k) {
       const ui::Point p = Centre(k);
-      EXPECT_EQ(b.Pixel(p.X, p.Y), k == c.litLamp ? Yellow : Purple) << int(c.byte) << " lamp " << k;
+      EXPECT_EQ(b.Pixel(p.X, p.Y), k == c.litLamp ? Yellow : Purple)
+          << int(c.byte) << " lamp " << k;
     }
   }
 }
@@ -372,7 +373,8 @@ TEST(LampIndicators, DrawCopiesTheStripIntoThePictureAtItsSize) {
   EXPECT_TRUE(image.Picture() == d.lamps);
 }
 
-// ---- The tick -------------------------------------------------------------------------------------
+// ---- The tick
+// -------------------------------------------------------------------------------------
 
 TEST(DisplayTickTest, CopiesTheGraphOntoTheWindowAt10And10AndTheStripIntoThePicture) {
   DisplayState d;

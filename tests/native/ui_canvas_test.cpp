@@ -139,10 +139,11 @@ TEST_P(UiCanvasLine, CoversStartLeavesOutEndAndStepsOnePixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directions, UiCanvasLine,
-    ::testing::Values(LineCase{"right", 3, 5, 20, 5}, LineCase{"left", 20, 5, 3, 5}, LineCase{"down", 7, 2, 7, 30},
-                      LineCase{"up", 7, 30, 7, 2}, LineCase{"shallow", 1, 1, 30, 9},
-                      LineCase{"steep", 2, 30, 9, 1}, LineCase{"diagonal", 5, 5, 25, 25},
-                      LineCase{"backwards", 35, 20, 4, 12}, LineCase{"onestep", 10, 10, 11, 11}),
+    ::testing::Values(LineCase{"right", 3, 5, 20, 5}, LineCase{"left", 20, 5, 3, 5},
+                      LineCase{"down", 7, 2, 7, 30}, LineCase{"up", 7, 30, 7, 2},
+                      LineCase{"shallow", 1, 1, 30, 9}, LineCase{"steep", 2, 30, 9, 1},
+                      LineCase{"diagonal", 5, 5, 25, 25}, LineCase{"backwards", 35, 20, 4, 12},
+                      LineCase{"onestep", 10, 10, 11, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UiCanvas, LineToItsOwnStartDrawsNothing) {
@@ -262,7 +263,8 @@ TEST_P(UiCanvasClip, LinesPartlyOrFarOutsideDrawOnlyTheirInsidePart) {
     huge.Canvas().MoveTo(k.x0 + 1100, k.y0 + 1100);
     huge.Canvas().LineTo(k.x1 + 1100, k.y1 + 1100);
     for (int y = 0; y < 12; ++y)
-      for (int x = 0; x < 16; ++x) ASSERT_EQ(small.Pixel(x, y), huge.Pixel(x + 1100, y + 1100)) << x << "," << y;
+      for (int x = 0; x < 16; ++x)
+        ASSERT_EQ(small.Pixel(x, y), huge.Pixel(x + 1100, y + 1100)) << x << "," << y;
   }
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
@@ -271,14 +273,17 @@ TEST_P(UiCanvasClip, LinesPartlyOrFarOutsideDrawOnlyTheirInsidePart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UiCanvasClip,
-    ::testing::Values(ClipCase{"through", -20, -5, 40, 20}, ClipCase{"into", -30, 6, 8, 6},
-                      ClipCase{"outOf", 8, 6, 8, 200}, ClipCase{"steepAcross", 3, -50, 12, 60},
-                      ClipCase{"missing", -10, -10, 30, -1}, ClipCase{"backwardsAcross", 100, 30, -80, -7},
-                      ClipCase{"farAway", INT_MIN, INT_MIN, INT_MAX, INT_MAX},
-                      ClipCase{"farHorizontal", INT_MIN, 5, INT_MAX, 5}, ClipCase{"farSteep", 3, INT_MIN, 4, INT_MAX}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UiCanvasClip,
+                         ::testing::Values(ClipCase{"through", -20, -5, 40, 20},
+                                           ClipCase{"into", -30, 6, 8, 6},
+                                           ClipCase{"outOf", 8, 6, 8, 200},
+                                           ClipCase{"steepAcross", 3, -50, 12, 60},
+                                           ClipCase{"missing", -10, -10, 30, -1},
+                                           ClipCase{"backwardsAcross", 100, 30, -80, -7},
+                                           ClipCase{"farAway", INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                                           ClipCase{"farHorizontal", INT_MIN, 5, INT_MAX, 5},
+                                           ClipCase{"farSteep", 3, INT_MIN, 4, INT_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UiCanvas, ShapesOutsideOrAcrossTheEdgeAreClipped) {
   Bitmap b(10, 10);

@@ -71,7 +71,10 @@ TEST_P(UiTrackBar, ClampsAndChangesOnlyOnChange) {
     EXPECT_EQ(t.Position(), k.expectPosition);  // the new position is in place when it fires
     ++changes;
   };
-  if (k.user) t.UserSetPosition(k.set); else t.SetPosition(k.set);
+  if (k.user)
+    t.UserSetPosition(k.set);
+  else
+    t.SetPosition(k.set);
   EXPECT_EQ(t.Position(), k.expectPosition);
   EXPECT_EQ(changes, k.expectEvents);
 }
@@ -132,7 +135,10 @@ TEST_P(UiCheckBox, ClickFiresWhenTheStateChangesFromCodeOrUser) {
   const ToggleCase& k = GetParam();
   form.CheckBox1.SetChecked(k.start);
   form.CheckBox1.OnClick = Record("click");
-  if (k.user) form.CheckBox1.UserClick(); else form.CheckBox1.SetChecked(k.set);
+  if (k.user)
+    form.CheckBox1.UserClick();
+  else
+    form.CheckBox1.SetChecked(k.set);
   EXPECT_EQ(form.CheckBox1.Checked(), k.user ? !k.start : k.set);
   EXPECT_EQ(int(events.size()), k.expectEvents);
 }
@@ -163,7 +169,10 @@ TEST_P(UiRadioGroup, ClickFiresWhenTheSelectionChanges) {
   g.SetItems({"0x378 (LPT1)", "0x278 (LPT2)", "0x3BC (LPT3)"});
   g.SetItemIndex(k.start);
   g.OnClick = Record("click");
-  if (k.user) g.UserSelect(k.set); else g.SetItemIndex(k.set);
+  if (k.user)
+    g.UserSelect(k.set);
+  else
+    g.SetItemIndex(k.set);
   EXPECT_EQ(g.ItemIndex(), k.expectIndex);
   EXPECT_EQ(int(events.size()), k.expectEvents);
 }
@@ -234,7 +243,9 @@ struct GridFixture : ControlsFixture {
     g.SetRowCount(50);
     g.SetDefaultColWidth(15);
     g.SetDefaultRowHeight(15);
-    g.OnClick = [this](ui::Object&) { events.push_back(std::to_string(g.Col()) + "," + std::to_string(g.Row())); };
+    g.OnClick = [this](ui::Object&) {
+      events.push_back(std::to_string(g.Col()) + "," + std::to_string(g.Row()));
+    };
   }
 };
 
@@ -383,7 +394,10 @@ TEST_P(UiSkinSlider, ClampsAndChangesOnEveryChangeButNotOnTheSameValue) {
   s.SetMaxValue(300);
   s.SetValue(k.start);
   s.OnChange = Record("change");
-  if (k.user) s.UserSetValue(k.set); else s.SetValue(k.set);
+  if (k.user)
+    s.UserSetValue(k.set);
+  else
+    s.SetValue(k.set);
   EXPECT_EQ(s.Value(), k.expectValue);
   EXPECT_EQ(int(events.size()), k.expectEvents);
 }

@@ -33,11 +33,12 @@ struct MainForm : ui::Form {
     Timer2.SetInterval(1);
     Timer2.OnTimer = [this](ui::Object&) { ++ticks; };
     OnMouseDown = [this](ui::Object&, ui::MouseButton b, ui::ShiftState s, int x, int y) {
-      log.push_back("down " + std::to_string(int(b)) + " " + std::to_string(s) + " " + std::to_string(x) + "," +
-                    std::to_string(y));
+      log.push_back("down " + std::to_string(int(b)) + " " + std::to_string(s) + " " +
+                    std::to_string(x) + "," + std::to_string(y));
     };
     OnMouseMove = [this](ui::Object&, ui::ShiftState s, int x, int y) {
-      log.push_back("move " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
+      log.push_back("move " + std::to_string(s) + " " + std::to_string(x) + "," +
+                    std::to_string(y));
     };
   }
   ui::Panel Panel2{this};
@@ -111,16 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"dragLeavesAndComesBack",
                     {{MouseStep::Down, L, ui::ssLeft, 100, 100},
                      {MouseStep::Move, L, ui::ssLeft, 100, 80},
-                     {MouseStep::Move, L, ui::ssLeft, 700, -40},   // outside the window
-                     {MouseStep::Move, L, ui::ssLeft, 100, 400},   // over the panel
+                     {MouseStep::Move, L, ui::ssLeft, 700, -40},  // outside the window
+                     {MouseStep::Move, L, ui::ssLeft, 100, 400},  // over the panel
                      {MouseStep::Up, L, 0, 100, 400},
-                     {MouseStep::Move, L, 0, 100, 400},            // over the panel, released
-                     {MouseStep::Move, L, 0, 700, -40},            // outside, released
-                     {MouseStep::Move, L, 0, 100, 50}},            // over the surface again
-                    {"down 0 8 100,100", "move 8 100,80", "move 8 700,-40", "move 8 100,400", "move 0 100,50"}},
+                     {MouseStep::Move, L, 0, 100, 400},  // over the panel, released
+                     {MouseStep::Move, L, 0, 700, -40},  // outside, released
+                     {MouseStep::Move, L, 0, 100, 50}},  // over the surface again
+                    {"down 0 8 100,100", "move 8 100,80", "move 8 700,-40", "move 8 100,400",
+                     "move 0 100,50"}},
         CaptureCase{"pressOnAControlIsNotTheForms",
                     {{MouseStep::Down, L, ui::ssLeft, 100, 300},
-                     {MouseStep::Move, L, ui::ssLeft, 100, 100},   // over the surface: a plain move
+                     {MouseStep::Move, L, ui::ssLeft, 100, 100},  // over the surface: a plain move
                      {MouseStep::Move, L, ui::ssLeft, 100, 350}},
                     {"move 8 100,100"}},
         CaptureCase{"rightPressTakesNoCapture",
@@ -325,9 +327,10 @@ TEST_P(UiErrorBox, ErrorsFromUserInputAndTimersAreShownAndTheLoopGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UiErrorBox,
-    ::testing::Values(ErrorCase{"plain", "Unable to write to C:\\Program Files\\Winamp\\Plugins\\Setup.ini",
-                                "Unable to write to C:\\Program Files\\Winamp\\Plugins\\Setup.ini."},
-                      ErrorCase{"alreadyEnded", "Disk full.", "Disk full."}),
+    ::testing::Values(
+        ErrorCase{"plain", "Unable to write to C:\\Program Files\\Winamp\\Plugins\\Setup.ini",
+                  "Unable to write to C:\\Program Files\\Winamp\\Plugins\\Setup.ini."},
+        ErrorCase{"alreadyEnded", "Disk full.", "Disk full."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormFixture, AnErrorFromCodeReachesTheCaller) {
@@ -387,10 +390,13 @@ class RecordingPeer : public ui::Peer {
     log_.lines.push_back("create " + name_);
   }
   ~RecordingPeer() override { log_.lines.push_back("destroy " + name_); }
-  void Sync(ui::Property what) override { log_.lines.push_back("sync " + name_ + " " + std::to_string(int(what))); }
+  void Sync(ui::Property what) override {
+    log_.lines.push_back("sync " + name_ + " " + std::to_string(int(what)));
+  }
   void Invalidate(const ui::Rect& r) override {
-    log_.lines.push_back("paint " + name_ + " " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
-                         std::to_string(r.Right) + "," + std::to_string(r.Bottom));
+    log_.lines.push_back("paint " + name_ + " " + std::to_string(r.Left) + "," +
+                         std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+                         std::to_string(r.Bottom));
   }
 
  private:
@@ -405,7 +411,8 @@ class RecordingBackend : public ui::Backend {
   ui::TimerService& Timers() override { return loop_; }
   std::unique_ptr<ui::Peer> CreatePeer(ui::Control& c) override {
     if (c.Kind() == ui::ControlKind::Bevel) return nullptr;  // a backend may leave some out
-    return std::make_unique<RecordingPeer>(log_, c.Name().empty() ? std::to_string(int(c.Kind())) : c.Name());
+    return std::make_unique<RecordingPeer>(
+        log_, c.Name().empty() ? std::to_string(int(c.Kind())) : c.Name());
   }
   ui::Rect ScreenRect() const override { return {0, 0, 640, 480}; }
   ui::Rect DesktopRect() const override { return {0, 0, 640, 440}; }
@@ -437,7 +444,8 @@ TEST(UiPeers, AttachedParentsFirstToldWhatChangedAndDestroyedChildrenFirst) {
   BoxRecorder boxes;
   ui::Application app(boxes, &backend);
   auto& f = app.CreateForm<Named>();
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"create form", "create panel", "create track", "create check"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"create form", "create panel", "create track",
+                                                 "create check"}));
   log.lines.clear();
   f.Track.SetPosition(3);
   f.Check.SetChecked(true);
@@ -462,8 +470,8 @@ TEST(UiPeers, AttachedParentsFirstToldWhatChangedAndDestroyedChildrenFirst) {
                                       "sync form " + std::to_string(int(ui::Property::Visible))}));
   log.lines.clear();
   app.DestroyForm(f);
-  EXPECT_EQ(log.lines,
-            (std::vector<std::string>{"destroy check", "destroy track", "destroy panel", "destroy form"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"destroy check", "destroy track", "destroy panel",
+                                                 "destroy form"}));
 }
 
 TEST_F(FormFixture, HitTestHookMayAnswerCaptionForTheClientArea) {

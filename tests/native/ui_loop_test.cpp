@@ -76,8 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UiTimerRestart,
     ::testing::Values(
         RestartCase{"nothing", [](ui::Timer&) {}, {10, 20, 30, 40, 50, 60}},
-        RestartCase{"sameInterval", [](ui::Timer& t) { t.SetInterval(10); }, {10, 20, 30, 40, 50, 60}},
-        RestartCase{"enableWhileEnabled", [](ui::Timer& t) { t.SetEnabled(true); }, {10, 20, 30, 40, 50, 60}},
+        RestartCase{
+            "sameInterval", [](ui::Timer& t) { t.SetInterval(10); }, {10, 20, 30, 40, 50, 60}},
+        RestartCase{"enableWhileEnabled",
+                    [](ui::Timer& t) { t.SetEnabled(true); },
+                    {10, 20, 30, 40, 50, 60}},
         RestartCase{"newInterval", [](ui::Timer& t) { t.SetInterval(20); }, {10, 20, 45}},
         RestartCase{"disableEnable",
                     [](ui::Timer& t) {
@@ -118,7 +121,8 @@ TEST_F(UiTimer, TimersDueTogetherFireInCreationOrderAfterPostedTasks) {
   third.OnTimer = [&](ui::Object&) { Note("third"); };
   app.PostAfter(10, [&] { Note("task"); });
   app.RunFor(10);
-  EXPECT_EQ(log, (std::vector<std::string>{"5 first", "10 task", "10 first", "10 second", "10 third"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"5 first", "10 task", "10 first", "10 second", "10 third"}));
 }
 
 TEST_F(UiTimer, AHandlerMayStopOrDestroyTimers) {

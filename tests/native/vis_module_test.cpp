@@ -36,7 +36,8 @@ TEST(VisModule, HeaderAndModuleCarryTheirValues) {
 
 TEST(VisModule, OnlyModuleZeroExists) {
   EXPECT_NE(GetModule(0), nullptr);
-  for (int32_t which : {1, 2, -1, 1000, INT32_MIN, INT32_MAX}) EXPECT_EQ(GetModule(which), nullptr) << which;
+  for (int32_t which : {1, 2, -1, 1000, INT32_MIN, INT32_MAX})
+    EXPECT_EQ(GetModule(which), nullptr) << which;
   EXPECT_EQ(GetModule(0), GetModule(0));
 }
 

@@ -28,8 +28,8 @@ struct Result {
 // Runs kivrel with `env` added; with `interruptOnceWritten` set, sends SIGINT once that file
 // has grown past 100 bytes (the run is then well under way, whatever the machine's load).
 inline Result RunKivrel(const std::vector<std::string>& args, const TempDir& dir,
-                 const std::vector<std::pair<std::string, std::string>>& env = {},
-                 const std::filesystem::path& interruptOnceWritten = {}) {
+                        const std::vector<std::pair<std::string, std::string>>& env = {},
+                        const std::filesystem::path& interruptOnceWritten = {}) {
   const std::filesystem::path out = dir / "stdout", err = dir / "stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -49,7 +49,9 @@ inline Result RunKivrel(const std::vector<std::string>& args, const TempDir& dir
   if (!interruptOnceWritten.empty()) {
     std::error_code ec;
     for (int i = 0; i < 2000; ++i) {
-      if (std::filesystem::exists(interruptOnceWritten, ec) && std::filesystem::file_size(interruptOnceWritten, ec) > 100) break;
+      if (std::filesystem::exists(interruptOnceWritten, ec) &&
+          std::filesystem::file_size(interruptOnceWritten, ec) > 100)
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGINT);

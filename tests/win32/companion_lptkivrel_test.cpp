@@ -194,9 +194,9 @@ TEST_F(LptKivrel, FirstStartWithoutTheFileShowsTheErrorAndSavesThePosition) {
   ASSERT_EQ(sliders.size(), 12u);
   RECT slider;
   GetWindowRect(sliders[3], &slider);
-  EXPECT_EQ(SendMessageW(sliders[3], WM_NCHITTEST, 0,
-                         MAKELPARAM(slider.left + 12, slider.top + 30)),
-            HTCLIENT);
+  EXPECT_EQ(
+      SendMessageW(sliders[3], WM_NCHITTEST, 0, MAKELPARAM(slider.left + 12, slider.top + 30)),
+      HTCLIENT);
 
   ASSERT_TRUE(program.CloseAndWait(form));
   EXPECT_EQ(IniValue("Pos", "Top"), "113");
@@ -232,7 +232,8 @@ std::vector<std::string> Imports(const std::string& exe) {
     for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + thunks); t->u1.AddressOfData;
          ++t) {
       if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) continue;
-      const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData);
+      const auto* byName =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData);
       out.push_back(dll + "!" + reinterpret_cast<const char*>(byName->Name));
     }
   }
@@ -254,7 +255,8 @@ TEST(LptKivrelImage, ServiceFunctionsAreFetchedByNameNotImported) {
     EXPECT_NE(std::find_if(imports.begin(), imports.end(),
                            [&](const std::string& n) {
                              return n.size() > std::strlen(fn) &&
-                                    n.compare(n.size() - std::strlen(fn), std::string::npos, fn) == 0 &&
+                                    n.compare(n.size() - std::strlen(fn), std::string::npos, fn) ==
+                                        0 &&
                                     n[n.size() - std::strlen(fn) - 1] == '!';
                            }),
               imports.end())
@@ -292,7 +294,8 @@ TEST_F(LptKivrel, DefaultFileLoadsWithoutErrorAndIsKept) {
 
 std::string StoredFile() {
   std::string s = "[Pos]\r\nTop=180\r\nLeft=240\r\n[Uroven]\r\n";
-  for (int k = 1; k <= 12; ++k) s += "U" + std::to_string(k) + "=" + std::to_string(k * 25) + "\r\n";
+  for (int k = 1; k <= 12; ++k)
+    s += "U" + std::to_string(k) + "=" + std::to_string(k * 25) + "\r\n";
   s += "[Fon]\r\nF9=0\r\nF10=1\r\nF11=0\r\nF12=1\r\n";
   return s;
 }

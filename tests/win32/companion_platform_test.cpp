@@ -61,9 +61,9 @@ TEST(CompanionIni, TextImplementationReadsAsTheSystemDoes) {
     const char* Key;
     const char* Expected;
   } cases[] = {
-      {"Pos", "Left", "191"},   {"POS", "LEFT", "191"},    {"pos", "Top", "-40"},
-      {"Pos", "Right", "dflt"}, {"Pos", "Quoted", "  12 "}, {"Pos", "Single", "x"},
-      {"Pos", "Empty", ""},     {"Uroven", "U1", "300"},    {"fon", "f9", "1"},
+      {"Pos", "Left", "191"},    {"POS", "LEFT", "191"},     {"pos", "Top", "-40"},
+      {"Pos", "Right", "dflt"},  {"Pos", "Quoted", "  12 "}, {"Pos", "Single", "x"},
+      {"Pos", "Empty", ""},      {"Uroven", "U1", "300"},    {"fon", "f9", "1"},
       {"Missing", "U1", "dflt"}, {"Fon", "F10", "dflt"},
   };
   for (const auto& c : cases) {

@@ -43,8 +43,8 @@ bool HasIconChild(HWND box) {
 
 // Shows the box on this thread while another thread inspects and dismisses it.
 SeenBox ShowAndInspect(const std::string& text, const std::string& caption, MessageIcon icon) {
-  HWND own = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND own = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
   SeenBox seen;
   std::thread inspector([&] {
     const std::optional<wine_support::MessageBoxInfo> box =
@@ -97,7 +97,9 @@ TEST(Utf16, ConvertsBothWays) {
   // A text with an embedded zero keeps its length.
   EXPECT_EQ(ToUtf16(std::string_view("a\0b", 3)), std::wstring(L"a\0b", 3));
   // A broken sequence does not stop the conversion.
-  const std::wstring broken = ToUtf16("a\xFF" "b");
+  const std::wstring broken = ToUtf16(
+      "a\xFF"
+      "b");
   ASSERT_FALSE(broken.empty());
   EXPECT_EQ(broken.front(), L'a');
   EXPECT_EQ(broken.back(), L'b');

@@ -35,8 +35,8 @@ RawValue QueryRaw(const wchar_t* key, const wchar_t* name) {
   v.Result = RegQueryValueExW(h, name, nullptr, &v.Type, nullptr, &size);
   if (v.Result == ERROR_SUCCESS) {
     v.Bytes.resize(size);
-    v.Result = RegQueryValueExW(h, name, nullptr, &v.Type, v.Bytes.empty() ? nullptr : v.Bytes.data(),
-                                &size);
+    v.Result = RegQueryValueExW(h, name, nullptr, &v.Type,
+                                v.Bytes.empty() ? nullptr : v.Bytes.data(), &size);
     v.Bytes.resize(size);
   }
   RegCloseKey(h);
@@ -153,19 +153,32 @@ TEST_F(FirstRunTest, WritesTheTwentySixValuesThatReadBack) {
     DWORD Number;  // REG_DWORD only
   };
   const Expected expected[] = {
-      {L"Config", REG_BINARY, 2304, 0},   {L"Duration", REG_DWORD, 4, 0},
-      {L"Kivrel", REG_DWORD, 4, 1},       {L"RL", REG_DWORD, 4, 1},
-      {L"CE", REG_DWORD, 4, 1},           {L"Sens", REG_DWORD, 4, 10},
-      {L"DownLimit", REG_DWORD, 4, 10},   {L"UseAuto", REG_DWORD, 4, 1},
-      {L"Auto", REG_DWORD, 4, 300},       {L"Level", REG_DWORD, 4, 14},
-      {L"Save", REG_DWORD, 4, 1},         {L"EffectLevel", REG_DWORD, 4, 0},
-      {L"EffectCMU", REG_DWORD, 4, 1},    {L"EffectStreamy", REG_DWORD, 4, 0},
-      {L"EffectInversion", REG_DWORD, 4, 1}, {L"CMU", REG_BINARY, 64, 0},
-      {L"Freq", REG_BINARY, 32, 0},       {L"SensCMU", REG_BINARY, 32, 0},
-      {L"Steps", REG_BINARY, 1600, 0},    {L"Interval", REG_BINARY, 40, 0},
-      {L"Speed", REG_DWORD, 4, 25},       {L"Job1", REG_DWORD, 4, 10},
-      {L"RunningFires", REG_DWORD, 4, 0}, {L"Graphics", REG_DWORD, 4, 1},
-      {L"Timer", REG_DWORD, 4, 15},       {L"Data", REG_DWORD, 4, 888},
+      {L"Config", REG_BINARY, 2304, 0},
+      {L"Duration", REG_DWORD, 4, 0},
+      {L"Kivrel", REG_DWORD, 4, 1},
+      {L"RL", REG_DWORD, 4, 1},
+      {L"CE", REG_DWORD, 4, 1},
+      {L"Sens", REG_DWORD, 4, 10},
+      {L"DownLimit", REG_DWORD, 4, 10},
+      {L"UseAuto", REG_DWORD, 4, 1},
+      {L"Auto", REG_DWORD, 4, 300},
+      {L"Level", REG_DWORD, 4, 14},
+      {L"Save", REG_DWORD, 4, 1},
+      {L"EffectLevel", REG_DWORD, 4, 0},
+      {L"EffectCMU", REG_DWORD, 4, 1},
+      {L"EffectStreamy", REG_DWORD, 4, 0},
+      {L"EffectInversion", REG_DWORD, 4, 1},
+      {L"CMU", REG_BINARY, 64, 0},
+      {L"Freq", REG_BINARY, 32, 0},
+      {L"SensCMU", REG_BINARY, 32, 0},
+      {L"Steps", REG_BINARY, 1600, 0},
+      {L"Interval", REG_BINARY, 40, 0},
+      {L"Speed", REG_DWORD, 4, 25},
+      {L"Job1", REG_DWORD, 4, 10},
+      {L"RunningFires", REG_DWORD, 4, 0},
+      {L"Graphics", REG_DWORD, 4, 1},
+      {L"Timer", REG_DWORD, 4, 15},
+      {L"Data", REG_DWORD, 4, 888},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(e.Name)));

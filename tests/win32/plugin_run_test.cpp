@@ -86,8 +86,8 @@ HWND FindPluginWindow(const wchar_t* title) {
 
 struct ChildSearch {
   const wchar_t* ClassName;
-  int RangeMax;      // track bars: the maximum to look for
-  int Width, Height; // other windows: the client size
+  int RangeMax;       // track bars: the maximum to look for
+  int Width, Height;  // other windows: the client size
   HWND Found;
 };
 
@@ -145,7 +145,8 @@ void MoveTrackBar(HWND bar, int pos) {
   SendMessageW(bar, TBM_SETPOS, TRUE, pos);
   SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, pos),
                reinterpret_cast<LPARAM>(bar));
-  SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+  SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+               reinterpret_cast<LPARAM>(bar));
 }
 
 void DeleteSettingsKey() { RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath); }
@@ -245,15 +246,32 @@ TEST(PluginRun, FirstRunWindowRegistryControlsAndSecondRun) {
     size_t Size;
   };
   const Expected kinds[] = {
-      {L"Config", REG_BINARY, 2304}, {L"Duration", REG_DWORD, 4},   {L"Kivrel", REG_DWORD, 4},
-      {L"RL", REG_DWORD, 4},         {L"CE", REG_DWORD, 4},         {L"Sens", REG_DWORD, 4},
-      {L"DownLimit", REG_DWORD, 4},  {L"UseAuto", REG_DWORD, 4},    {L"Auto", REG_DWORD, 4},
-      {L"Level", REG_DWORD, 4},      {L"Save", REG_DWORD, 4},       {L"EffectLevel", REG_DWORD, 4},
-      {L"EffectCMU", REG_DWORD, 4},  {L"EffectStreamy", REG_DWORD, 4},
-      {L"EffectInversion", REG_DWORD, 4}, {L"CMU", REG_BINARY, 64}, {L"Freq", REG_BINARY, 32},
-      {L"SensCMU", REG_BINARY, 32},  {L"Steps", REG_BINARY, 1600},  {L"Interval", REG_BINARY, 40},
-      {L"Speed", REG_DWORD, 4},      {L"Job1", REG_DWORD, 4},       {L"RunningFires", REG_DWORD, 4},
-      {L"Graphics", REG_DWORD, 4},   {L"Timer", REG_DWORD, 4},      {L"Data", REG_DWORD, 4},
+      {L"Config", REG_BINARY, 2304},
+      {L"Duration", REG_DWORD, 4},
+      {L"Kivrel", REG_DWORD, 4},
+      {L"RL", REG_DWORD, 4},
+      {L"CE", REG_DWORD, 4},
+      {L"Sens", REG_DWORD, 4},
+      {L"DownLimit", REG_DWORD, 4},
+      {L"UseAuto", REG_DWORD, 4},
+      {L"Auto", REG_DWORD, 4},
+      {L"Level", REG_DWORD, 4},
+      {L"Save", REG_DWORD, 4},
+      {L"EffectLevel", REG_DWORD, 4},
+      {L"EffectCMU", REG_DWORD, 4},
+      {L"EffectStreamy", REG_DWORD, 4},
+      {L"EffectInversion", REG_DWORD, 4},
+      {L"CMU", REG_BINARY, 64},
+      {L"Freq", REG_BINARY, 32},
+      {L"SensCMU", REG_BINARY, 32},
+      {L"Steps", REG_BINARY, 1600},
+      {L"Interval", REG_BINARY, 40},
+      {L"Speed", REG_DWORD, 4},
+      {L"Job1", REG_DWORD, 4},
+      {L"RunningFires", REG_DWORD, 4},
+      {L"Graphics", REG_DWORD, 4},
+      {L"Timer", REG_DWORD, 4},
+      {L"Data", REG_DWORD, 4},
   };
   for (const Expected& e : kinds) {
     RegValue v = ReadValue(e.Name);
@@ -397,14 +415,15 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
   player.Quit();
   player.Play(50);
   prepare([](const char* n, DWORD v) { SetDword(wine_support::Wide(n).c_str(), v); },
-          [](const char* n, const std::vector<int32_t>& v) { SetInts(wine_support::Wide(n).c_str(), v); });
-  prepare(
-      [&](const char* n, DWORD v) { memory.SetDword("KivrelByTorvan", n, v); },
-      [&](const char* n, const std::vector<int32_t>& v) {
-        std::vector<uint8_t> b(v.size() * 4);
-        std::memcpy(b.data(), v.data(), b.size());
-        memory.SetBinary("KivrelByTorvan", n, b);
-      });
+          [](const char* n, const std::vector<int32_t>& v) {
+            SetInts(wine_support::Wide(n).c_str(), v);
+          });
+  prepare([&](const char* n, DWORD v) { memory.SetDword("KivrelByTorvan", n, v); },
+          [&](const char* n, const std::vector<int32_t>& v) {
+            std::vector<uint8_t> b(v.size() * 4);
+            std::memcpy(b.data(), v.data(), b.size());
+            memory.SetBinary("KivrelByTorvan", n, b);
+          });
 
   HeadlessTwin headless(memory);
   kivrel::PluginInstance& twin = headless.Plugin;
@@ -430,7 +449,8 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
   int graphMismatches = 0;
   for (int y = 0; y < graph.Height(); ++y)
     for (int x = 0; x < graph.Width(); ++x)
-      if (screen->Pixel(origin.x + 10 + x, origin.y + 10 + y) != graph.Pixel(x, y)) ++graphMismatches;
+      if (screen->Pixel(origin.x + 10 + x, origin.y + 10 + y) != graph.Pixel(x, y))
+        ++graphMismatches;
   EXPECT_EQ(graphMismatches, 0);
   // A few pixels named outright: the frame, the curve's first point, band 1's marker.
   EXPECT_EQ(screen->Pixel(origin.x + 10, origin.y + 100), 0x000000u);

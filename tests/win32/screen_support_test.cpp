@@ -27,8 +27,8 @@ TEST(ScreenSupport, CapturedPixelsShowWhatAWindowPainted) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"KivrelScreenProbe";
   ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND w = CreateWindowExW(WS_EX_TOPMOST, L"KivrelScreenProbe", L"probe", WS_POPUP | WS_VISIBLE,
-                           50, 40, 100, 60, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND w = CreateWindowExW(WS_EX_TOPMOST, L"KivrelScreenProbe", L"probe", WS_POPUP | WS_VISIBLE, 50,
+                           40, 100, 60, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(w, nullptr);
   UpdateWindow(w);
   wine_support::PumpMessages(300);

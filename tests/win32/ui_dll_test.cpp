@@ -66,7 +66,8 @@ Cycle InitAndQuit(HMODULE dll, VisModule* module) {
 TEST(PluginWindows, InitMakesTheDllsWindowsQuitDropsThemAndTheClassesAndItRunsAgain) {
   HMODULE dll = LoadLibraryA(DllPath().c_str());
   ASSERT_NE(dll, nullptr) << GetLastError();
-  auto getHeader = reinterpret_cast<VisGetHeaderProc>(reinterpret_cast<void*>(GetProcAddress(dll, "winampVisGetHeader")));
+  auto getHeader = reinterpret_cast<VisGetHeaderProc>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "winampVisGetHeader")));
   ASSERT_NE(getHeader, nullptr);
   VisModule* module = getHeader()->getModule(0);
   ASSERT_NE(module, nullptr);

@@ -42,14 +42,15 @@ struct FrameCase {
 
 TEST_F(FormsTest, BorderStylesGiveTheirFramesButtonsAndTheExactClientSize) {
   const FrameCase cases[] = {
-      {"main window", ui::bsSingle, ui::biSystemMenu | ui::biMinimize, 0, 599, 501, true, true, true, false, false,
-       false},
-      {"port dialog", ui::bsDialog, ui::biSystemMenu, 5, 322, 200, true, true, false, false, false, true},
-      {"about dialog", ui::bsDialog, ui::biSystemMenu | ui::biMinimize | ui::biMaximize, 5, 347, 251, true, true,
-       false, false, false, true},
+      {"main window", ui::bsSingle, ui::biSystemMenu | ui::biMinimize, 0, 599, 501, true, true,
+       true, false, false, false},
+      {"port dialog", ui::bsDialog, ui::biSystemMenu, 5, 322, 200, true, true, false, false, false,
+       true},
+      {"about dialog", ui::bsDialog, ui::biSystemMenu | ui::biMinimize | ui::biMaximize, 5, 347,
+       251, true, true, false, false, false, true},
       {"companion", ui::bsNone, 0, 0, 275, 116, false, false, false, false, false, false},
-      {"sizeable", ui::bsSizeable, ui::biSystemMenu | ui::biMinimize | ui::biMaximize, 0, 300, 200, true, true,
-       true, true, true, false},
+      {"sizeable", ui::bsSizeable, ui::biSystemMenu | ui::biMinimize | ui::biMaximize, 0, 300, 200,
+       true, true, true, true, true, false},
   };
   for (const FrameCase& c : cases) {
     Plain& f = app.CreateForm<Plain>();
@@ -92,7 +93,8 @@ TEST_F(FormsTest, CentredFormsCentreTheirWholeWindow) {
   };
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const Case cases[] = {{ui::poScreenCenter, RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}},
+  const Case cases[] = {{ui::poScreenCenter,
+                         RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}},
                         {ui::poDesktopCenter, work}};
   for (const Case& c : cases) {
     Plain& f = app.CreateForm<Plain>();
@@ -324,7 +326,8 @@ TEST_F(ModalTest, EnterFromAnyNonButtonControlPressesTheDefaultButton) {
     std::function<HWND()> target;
   };
   const Case cases[] = {
-      {"radio item", [&] { return FindWindowExW(WindowOf(dialog->Port), nullptr, L"Button", L"0x278"); }},
+      {"radio item",
+       [&] { return FindWindowExW(WindowOf(dialog->Port), nullptr, L"Button", L"0x278"); }},
       {"check box", [&] { return WindowOf(dialog->Box); }},
       {"the form itself", [&] { return WindowOf(*dialog); }},
   };
@@ -384,7 +387,8 @@ TEST_F(FormsTest, CloseActionsHideKeepOrDestroy) {
     bool visibleAfter;
     bool windowAfter;
   };
-  const Case cases[] = {{ui::caHide, false, true}, {ui::caNone, true, true}, {ui::caFree, false, false}};
+  const Case cases[] = {
+      {ui::caHide, false, true}, {ui::caNone, true, true}, {ui::caFree, false, false}};
   for (const Case& c : cases) {
     Plain& f = app.CreateForm<Plain>();
     f.OnClose = [&](ui::Object&, ui::CloseAction& a) { a = c.action; };
@@ -418,7 +422,10 @@ TEST_F(FormsTest, BringToFrontRestoresRaisesAndActivatesAMinimisedForm) {
   // Above the other form in the window order.
   bool backFirst = false;
   for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w == WindowOf(back)) { backFirst = true; break; }
+    if (w == WindowOf(back)) {
+      backFirst = true;
+      break;
+    }
     if (w == WindowOf(front)) break;
   }
   EXPECT_TRUE(backFirst);

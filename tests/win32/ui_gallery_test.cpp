@@ -32,7 +32,9 @@ class Gallery : public ui::Form {
 
     Track.SetBounds(10, 10, 150, 30);
     Track.SetRange(0, 20);
-    Track.OnChange = [this](ui::Object&) { log.push_back("track " + std::to_string(Track.Position())); };
+    Track.OnChange = [this](ui::Object&) {
+      log.push_back("track " + std::to_string(Track.Position()));
+    };
 
     Effects.SetBounds(10, 50, 240, 36);
     Effects.SetColumns(2);
@@ -45,7 +47,9 @@ class Gallery : public ui::Form {
     Radio.SetBounds(5, 15, 110, 85);
     Radio.SetCaption("Режим");
     Radio.SetItems({"Нет", "Уровень", "Спектр"});
-    Radio.OnClick = [this](ui::Object&) { log.push_back("radio " + std::to_string(Radio.ItemIndex())); };
+    Radio.OnClick = [this](ui::Object&) {
+      log.push_back("radio " + std::to_string(Radio.ItemIndex()));
+    };
     Period.SetBounds(125, 20, 50, 20);
     Period.SetReadOnly(true);
     Period.SetText("100");
@@ -65,12 +69,16 @@ class Gallery : public ui::Form {
     Level.SetCaption("Уровень");
     Cmu.SetCaption("ЦМУ");
     Pages.SetActivePage(&Cmu);
-    Pages.OnChange = [this](ui::Object&) { log.push_back("page " + std::to_string(Pages.ActivePageIndex())); };
+    Pages.OnChange = [this](ui::Object&) {
+      log.push_back("page " + std::to_string(Pages.ActivePageIndex()));
+    };
     Band.SetBounds(10, 10, 60, 21);
     Band.SetStyle(ui::csDropDownList);
     Band.SetItems({"1", "2", "3", "4", "5", "6", "7", "8"});
     Band.SetItemIndex(0);
-    Band.OnChange = [this](ui::Object&) { log.push_back("combo " + std::to_string(Band.ItemIndex())); };
+    Band.OnChange = [this](ui::Object&) {
+      log.push_back("combo " + std::to_string(Band.ItemIndex()));
+    };
     Grid.SetBounds(10, 50, 8 * 30 + 1, 22);
     Grid.SetColCount(8);
     Grid.SetRowCount(1);
@@ -110,9 +118,13 @@ class Gallery : public ui::Form {
     SkinPanel.SetBounds(5, 5, 100, 70);
     Slider.SetBounds(10, 4, 20, 60);
     Slider.SetMaxValue(300);
-    Slider.OnChange = [this](ui::Object&) { log.push_back("slider " + std::to_string(Slider.Value())); };
+    Slider.OnChange = [this](ui::Object&) {
+      log.push_back("slider " + std::to_string(Slider.Value()));
+    };
     Background.SetBounds(120, 10, 17, 20);
-    Background.OnClick = [this](ui::Object&) { log.push_back(Background.Checked() ? "skin on" : "skin off"); };
+    Background.OnClick = [this](ui::Object&) {
+      log.push_back(Background.Checked() ? "skin on" : "skin off");
+    };
     Caption.SetBounds(5, 90, 150, 12);
     Caption.SetCaption("Использовать как фон -");
     Caption.SetFontName("Arial");
@@ -120,7 +132,8 @@ class Gallery : public ui::Form {
     Caption.SetFontColour(ui::Rgb(225, 104, 20));
 
     OnMouseDown = [this](ui::Object&, ui::MouseButton, ui::ShiftState shift, int x, int y) {
-      log.push_back("down " + std::to_string(x) + "," + std::to_string(y) + (shift & ui::ssLeft ? " left" : ""));
+      log.push_back("down " + std::to_string(x) + "," + std::to_string(y) +
+                    (shift & ui::ssLeft ? " left" : ""));
     };
     OnMouseMove = [this](ui::Object&, ui::ShiftState, int x, int y) {
       log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
@@ -181,11 +194,11 @@ class GalleryTest : public ::testing::Test {
 };
 
 TEST_F(GalleryTest, EveryControlHasAWindowInsideItsParent) {
-  for (ui::Control* c : std::vector<ui::Control*>{&form->Track, &form->Effects, &form->Radio, &form->Period,
-                                                  &form->Spin, &form->Pages, &form->Cmu, &form->Band, &form->Grid,
-                                                  &form->From, &form->Bottom, &form->Line, &form->Settings,
-                                                  &form->Ok, &form->Lamps, &form->SkinPanel, &form->Slider,
-                                                  &form->Background, &form->Caption}) {
+  for (ui::Control* c : std::vector<ui::Control*>{
+           &form->Track, &form->Effects, &form->Radio, &form->Period, &form->Spin, &form->Pages,
+           &form->Cmu, &form->Band, &form->Grid, &form->From, &form->Bottom, &form->Line,
+           &form->Settings, &form->Ok, &form->Lamps, &form->SkinPanel, &form->Slider,
+           &form->Background, &form->Caption}) {
     HWND w = Win(*c);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(GetParent(w), Win(*c->Parent()));
@@ -205,7 +218,8 @@ TEST_F(GalleryTest, TrackBarMovedByTheUserFiresOnChangeOnlyWhenThePositionChange
   const Step steps[] = {{7, {"track 7"}}, {7, {}}, {20, {"track 20"}}, {0, {"track 0"}}};
   for (const Step& s : steps) {
     SendMessageW(bar, TBM_SETPOS, TRUE, s.pos);
-    SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, s.pos), reinterpret_cast<LPARAM>(bar));
+    SendMessageW(GetParent(bar), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, s.pos),
+                 reinterpret_cast<LPARAM>(bar));
     EXPECT_EQ(Log(), s.expected) << s.pos;
     EXPECT_EQ(form->Track.Position(), s.pos);
   }

@@ -51,7 +51,9 @@ class PaintTest : public ::testing::Test {
     ClientToScreen(WindowOf(*form), &o);
     origin = o;
   }
-  std::uint32_t At(const wine_support::Screen& s, int x, int y) { return s.Pixel(origin.x + x, origin.y + y); }
+  std::uint32_t At(const wine_support::Screen& s, int x, int y) {
+    return s.Pixel(origin.x + x, origin.y + y);
+  }
 
   ui::win32::Win32Backend backend;
   RecordingBoxes boxes;
@@ -70,8 +72,9 @@ TEST_F(PaintTest, WhatAHandlerPaintsIsOnTheScreenAtOnceWithItsEdgesLeftOut) {
     std::uint32_t colour;
   };
   const Probe probes[] = {
-      {20, 30, blue}, {69, 59, blue}, {70, 45, face}, {40, 60, face},  // right and bottom edges excluded
-      {20, 70, red},  {69, 70, red},  {70, 70, face},                  // the line's end point left out
+      {20, 30, blue}, {69, 59, blue}, {70, 45, face},
+      {40, 60, face},                                  // right and bottom edges excluded
+      {20, 70, red},  {69, 70, red},  {70, 70, face},  // the line's end point left out
       {10, 10, face},
   };
   // No message was pumped since: the window holds the pixels because the handler's drawing was
@@ -85,7 +88,8 @@ TEST_F(PaintTest, WhatAHandlerPaintsIsOnTheScreenAtOnceWithItsEdgesLeftOut) {
   ASSERT_TRUE(screen.has_value());
   for (const Probe& p : probes) EXPECT_EQ(At(*screen, p.x, p.y), p.colour) << p.x << "," << p.y;
   // The model's own pixels agree with the screen.
-  for (const Probe& p : probes) EXPECT_EQ(form->ClientBitmap().Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+  for (const Probe& p : probes)
+    EXPECT_EQ(form->ClientBitmap().Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
 TEST_F(PaintTest, TheSystemsRepaintShowsOnlyTheFormsColour) {
@@ -113,7 +117,8 @@ TEST_F(PaintTest, APictureShowsItsBitmapAndRepaintsIt) {
   EXPECT_EQ(At(*screen, 300 + 14, 200 + 14), ui::clYellow);
   EXPECT_EQ(At(*screen, 300 + 50, 200 + 5), ui::Colour(0x400040));
   // Unlike the form, the picture keeps its pixels through the system's repaint.
-  RedrawWindow(WindowOf(*form), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(WindowOf(*form), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   wine_support::PumpMessages(100);
   screen = wine_support::CaptureScreen();
   ASSERT_TRUE(screen.has_value());

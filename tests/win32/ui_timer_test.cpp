@@ -78,7 +78,11 @@ TEST_F(TimerTest, EnablingOrChangingTheIntervalRestartsThePeriod) {
     std::function<void(ui::Timer&)> restart;
   };
   const Case cases[] = {
-      {"enable", [](ui::Timer& t) { t.SetEnabled(false); t.SetEnabled(true); }},
+      {"enable",
+       [](ui::Timer& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+       }},
       {"interval", [](ui::Timer& t) { t.SetInterval(401); }},
   };
   for (const Case& c : cases) {

@@ -71,7 +71,8 @@ TEST(VisHost, RunsThePluginAndQuitsCleanly) {
 TEST(VisHost, ConfigBeforeInitShowsTheMessageThenRendersFromItsAudioThread) {
   std::string stream = WriteStream("vishost_test.spec", 100);
   // Config first, as the player's preferences do; then Render from a second thread in bursts.
-  Started host = StartHost(Dll + " \"" + stream + "\" --seconds 2 --loop --render-thread --config-first");
+  Started host =
+      StartHost(Dll + " \"" + stream + "\" --seconds 2 --loop --render-thread --config-first");
   ASSERT_TRUE(host.Ok);
   auto box = wine_support::WaitForMessageBox(host.Info.dwProcessId, 20000);
   ASSERT_TRUE(box.has_value()) << "Config before Init shows a message box";
@@ -88,7 +89,8 @@ TEST(VisHost, RefusesABrokenStreamAndBadArguments) {
   EXPECT_EQ(RunHost(Dll + " \"" + path + "\""), 1);
   EXPECT_EQ(RunHost(Dll), 2);
   EXPECT_EQ(RunHost(Dll + " x.spec --frame-ms 0"), 2);
-  EXPECT_EQ(RunHost("\"" + Build + "/no-such.dll\" \"" + WriteStream("vishost_one.spec", 1) + "\""), 1);
+  EXPECT_EQ(RunHost("\"" + Build + "/no-such.dll\" \"" + WriteStream("vishost_one.spec", 1) + "\""),
+            1);
 }
 
 }  // namespace

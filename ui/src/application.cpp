@@ -33,7 +33,8 @@ void Application::DestroyForm(Form& form) {
     return;
   }
   if (mainForm_ == &form) mainForm_ = nullptr;
-  auto it = std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == &form; });
+  auto it =
+      std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == &form; });
   if (it != owned_.end()) {
     std::unique_ptr<Form> gone = std::move(*it);
     owned_.erase(it);
@@ -88,13 +89,16 @@ void Application::PostAfter(std::uint32_t delayMs, Task task) {
   });
 }
 
-VirtualEventLoop* Application::VirtualLoop() const { return dynamic_cast<VirtualEventLoop*>(&Loop()); }
+VirtualEventLoop* Application::VirtualLoop() const {
+  return dynamic_cast<VirtualEventLoop*>(&Loop());
+}
 
 void Application::Register(Form* form) { forms_.push_back(form); }
 
 void Application::Unregister(Form* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-  for (auto& list : modalStack_) list.erase(std::remove(list.begin(), list.end(), form), list.end());
+  for (auto& list : modalStack_)
+    list.erase(std::remove(list.begin(), list.end(), form), list.end());
   if (mainForm_ == form) mainForm_ = nullptr;
 }
 

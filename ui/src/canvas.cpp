@@ -60,7 +60,10 @@ bool ClipFar(double& x0, double& y0, double& x1, double& y1, double xmin, double
       continue;
     }
     double t = q[k] / p[k];
-    if (p[k] < 0) t0 = std::max(t0, t); else t1 = std::min(t1, t);
+    if (p[k] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
@@ -177,10 +180,12 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
       const int lx = x1 - (xMajor ? (dx > 0 ? 1 : -1) : 0);
       const int ly = y1 - (xMajor ? 0 : (dy > 0 ? 1 : -1));
       // Its minor coordinate may still differ from the end's by the final step's rounding.
-      const std::int64_t lastMinorOffset = (2 * std::int64_t(n - 1) * dMinor + n) / (2 * std::int64_t(n));
+      const std::int64_t lastMinorOffset =
+          (2 * std::int64_t(n - 1) * dMinor + n) / (2 * std::int64_t(n));
       const int lmx = xMajor ? lx : x0 + (dx > 0 ? 1 : -1) * int(lastMinorOffset);
       const int lmy = xMajor ? y0 + (dy > 0 ? 1 : -1) * int(lastMinorOffset) : ly;
-      Changed(Rect{std::min(x0, lmx), std::min(y0, lmy), std::max(x0, lmx) + 1, std::max(y0, lmy) + 1});
+      Changed(
+          Rect{std::min(x0, lmx), std::min(y0, lmy), std::max(x0, lmx) + 1, std::max(y0, lmy) + 1});
     }
     return;
   }
@@ -206,7 +211,7 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   const std::int64_t dx = std::int64_t(x1) - x0, dy = std::int64_t(y1) - y0;
   const std::int64_t adx = std::llabs(dx), ady = std::llabs(dy);
   const bool xMajor = adx >= ady;
-  const std::int64_t n = xMajor ? adx : ady;          // pixels drawn (end left out)
+  const std::int64_t n = xMajor ? adx : ady;  // pixels drawn (end left out)
   const std::int64_t dMinor = xMajor ? ady : adx;
   const std::int64_t majorStart = xMajor ? x0 : y0, minorStart = xMajor ? y0 : x0;
   const int majorSign = (xMajor ? dx : dy) > 0 ? 1 : -1;
@@ -235,13 +240,17 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     std::int64_t m = minorAt(i);
     return minorSign > 0 ? m < 0 : m >= minorLimit;
   };
-  const bool allInside = x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h;
+  const bool allInside =
+      x0 >= 0 && x0 < w && y0 >= 0 && y0 < h && x1 >= 0 && x1 < w && y1 >= 0 && y1 < h;
   if (!allInside && !inside(lo)) {
-    if (!before(lo)) return;  // already past the inside
+    if (!before(lo)) return;      // already past the inside
     std::int64_t a = lo, b = hi;  // first i in [a, b) that is not before
     while (a < b) {
       std::int64_t mid = a + (b - a) / 2;
-      if (before(mid)) a = mid + 1; else b = mid;
+      if (before(mid))
+        a = mid + 1;
+      else
+        b = mid;
     }
     lo = a;
     if (lo >= hi || !inside(lo)) return;
@@ -250,7 +259,10 @@ void Canvas::Line(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
     std::int64_t a = lo, b = hi - 1;  // last inside i in [a, b]
     while (a < b) {
       std::int64_t mid = a + (b - a + 1) / 2;
-      if (inside(mid)) a = mid; else b = mid - 1;
+      if (inside(mid))
+        a = mid;
+      else
+        b = mid - 1;
     }
     hi = a + 1;
   }
@@ -356,7 +368,8 @@ void Canvas::Rectangle(int left, int top, int right, int bottom) {
   const bool pen = Pen.Style != PenStyle::Clear;
   if (Brush.Style != BrushStyle::Clear) {
     // Without a pen the filled area ends one pixel short, as the outline would have.
-    Rect inner = pen ? Rect{left + 1, top + 1, right - 1, bottom - 1} : Rect{left, top, right - 1, bottom - 1};
+    Rect inner = pen ? Rect{left + 1, top + 1, right - 1, bottom - 1}
+                     : Rect{left, top, right - 1, bottom - 1};
     Rect c = Intersect(inner, target_->Bounds());
     if (!c.IsEmpty()) {
       const std::uint32_t rgb = colours_->Resolve(Brush.Colour);
@@ -407,8 +420,11 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
     return x;
   };
   const bool pen = Pen.Style != PenStyle::Clear, brush = Brush.Style != BrushStyle::Clear;
-  const std::uint32_t penRgb = colours_->Resolve(Pen.Colour), brushRgb = colours_->Resolve(Brush.Colour);
-  auto clampInt = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+  const std::uint32_t penRgb = colours_->Resolve(Pen.Colour),
+                      brushRgb = colours_->Resolve(Brush.Colour);
+  auto clampInt = [](std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+  };
   std::int64_t up = rightEdge(box.Top - 1), cur = rightEdge(box.Top);
   for (int y = box.Top; y < box.Bottom; ++y) {
     std::int64_t down = rightEdge(std::int64_t(y) + 1);
@@ -419,8 +435,10 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
       const std::int64_t innerR = edgeRow ? xl - 1 : std::min({xr - 1, up, down});
       const std::int64_t innerL = c2x - 1 - innerR;
       if (edgeRow || innerL > innerR) {
-        if (pen) HLine(clampInt(xl), clampInt(xr + 1), y, penRgb);
-        else if (brush) HLine(clampInt(xl), clampInt(xr + 1), y, brushRgb);
+        if (pen)
+          HLine(clampInt(xl), clampInt(xr + 1), y, penRgb);
+        else if (brush)
+          HLine(clampInt(xl), clampInt(xr + 1), y, brushRgb);
       } else {
         if (brush) HLine(clampInt(innerL), clampInt(innerR + 1), y, brushRgb);
         const std::uint32_t edge = pen ? penRgb : brushRgb;

@@ -110,11 +110,8 @@ void Control::Realign() {
           place(c, Rect{area.Right - c->Width(), area.Top, area.Right, area.Bottom});
           area.Right -= c->Width();
           break;
-        case Align::Client:
-          place(c, area);
-          break;
-        case Align::None:
-          break;
+        case Align::Client: place(c, area); break;
+        case Align::None: break;
       }
     }
   }

@@ -127,7 +127,8 @@ void UpDown::UserClick(UpDownButton button) {
   Dispatch([&] {
     long long pos = position_;
     long long typed;
-    if (associate_ && ParseNumber(associate_->Text(), typed)) pos = std::clamp<long long>(typed, min_, max_);
+    if (associate_ && ParseNumber(associate_->Text(), typed))
+      pos = std::clamp<long long>(typed, min_, max_);
     long long next = button == btNext ? pos + increment_ : pos - increment_;
     if (next > max_) next = wrap_ ? min_ : max_;
     if (next < min_) next = wrap_ ? max_ : min_;

@@ -179,17 +179,20 @@ int BorderOf(BorderStyle b) { return b == BorderStyle::None ? 0 : 2; }
 }  // namespace
 
 int StringGrid::VisibleRowCount() const {
-  int space = Height() - 2 * BorderOf(borderStyle_) - FixedSpan(rowHeights_, fixedRows_, gridLineWidth_);
+  int space =
+      Height() - 2 * BorderOf(borderStyle_) - FixedSpan(rowHeights_, fixedRows_, gridLineWidth_);
   return std::max(1, Fitting(rowHeights_, topRow_, gridLineWidth_, space));
 }
 
 int StringGrid::VisibleColCount() const {
-  int space = Width() - 2 * BorderOf(borderStyle_) - FixedSpan(colWidths_, fixedCols_, gridLineWidth_);
+  int space =
+      Width() - 2 * BorderOf(borderStyle_) - FixedSpan(colWidths_, fixedCols_, gridLineWidth_);
   return std::max(1, Fitting(colWidths_, leftCol_, gridLineWidth_, space));
 }
 
 void StringGrid::SetTopRow(int v) {
-  int space = Height() - 2 * BorderOf(borderStyle_) - FixedSpan(rowHeights_, fixedRows_, gridLineWidth_);
+  int space =
+      Height() - 2 * BorderOf(borderStyle_) - FixedSpan(rowHeights_, fixedRows_, gridLineWidth_);
   int last = LastFirst(rowHeights_, fixedRows_, gridLineWidth_, space);
   v = std::clamp(v, fixedRows_, std::max(fixedRows_, last));
   if (v == topRow_) return;
@@ -198,7 +201,8 @@ void StringGrid::SetTopRow(int v) {
 }
 
 void StringGrid::SetLeftCol(int v) {
-  int space = Width() - 2 * BorderOf(borderStyle_) - FixedSpan(colWidths_, fixedCols_, gridLineWidth_);
+  int space =
+      Width() - 2 * BorderOf(borderStyle_) - FixedSpan(colWidths_, fixedCols_, gridLineWidth_);
   int last = LastFirst(colWidths_, fixedCols_, gridLineWidth_, space);
   v = std::clamp(v, fixedCols_, std::max(fixedCols_, last));
   if (v == leftCol_) return;
@@ -212,9 +216,10 @@ void StringGrid::ScrollIntoView() {
   } else if (row_ >= topRow_ + VisibleRowCount()) {
     int top = topRow_;
     while (top < row_ && row_ >= top + [&] {
-             int space = Height() - 2 * BorderOf(borderStyle_) - FixedSpan(rowHeights_, fixedRows_, gridLineWidth_);
-             return std::max(1, Fitting(rowHeights_, top, gridLineWidth_, space));
-           }())
+      int space = Height() - 2 * BorderOf(borderStyle_) -
+                  FixedSpan(rowHeights_, fixedRows_, gridLineWidth_);
+      return std::max(1, Fitting(rowHeights_, top, gridLineWidth_, space));
+    }())
       ++top;
     SetTopRow(top);
   }
@@ -223,9 +228,10 @@ void StringGrid::ScrollIntoView() {
   } else if (col_ >= leftCol_ + VisibleColCount()) {
     int left = leftCol_;
     while (left < col_ && col_ >= left + [&] {
-             int space = Width() - 2 * BorderOf(borderStyle_) - FixedSpan(colWidths_, fixedCols_, gridLineWidth_);
-             return std::max(1, Fitting(colWidths_, left, gridLineWidth_, space));
-           }())
+      int space =
+          Width() - 2 * BorderOf(borderStyle_) - FixedSpan(colWidths_, fixedCols_, gridLineWidth_);
+      return std::max(1, Fitting(colWidths_, left, gridLineWidth_, space));
+    }())
       ++left;
     SetLeftCol(left);
   }
@@ -252,7 +258,9 @@ bool StringGrid::CellAt(int x, int y, int& col, int& row) const {
   };
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
   int c, r;
-  if (!find(x, colWidths_, fixedCols_, leftCol_, c) || !find(y, rowHeights_, fixedRows_, topRow_, r)) return false;
+  if (!find(x, colWidths_, fixedCols_, leftCol_, c) ||
+      !find(y, rowHeights_, fixedRows_, topRow_, r))
+    return false;
   col = c;
   row = r;
   return true;
@@ -269,7 +277,8 @@ Rect StringGrid::CellRect(int col, int row) const {
       for (int i = first; i < index; ++i) at += sizes[std::size_t(i)] + gridLineWidth_;
     return at;
   };
-  int x = start(colWidths_, fixedCols_, leftCol_, col), y = start(rowHeights_, fixedRows_, topRow_, row);
+  int x = start(colWidths_, fixedCols_, leftCol_, col),
+      y = start(rowHeights_, fixedRows_, topRow_, row);
   Rect r{x, y, x + colWidths_[std::size_t(col)], y + rowHeights_[std::size_t(row)]};
   Rect visible = Intersect(r, Rect{0, 0, Width(), Height()});
   return visible.IsEmpty() ? Rect{} : r;

@@ -24,8 +24,9 @@ constexpr UINT_PTR kDelayedBase = 0x40000000;
 // with its own instance rather than the host's.
 HINSTANCE FindModule() {
   HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&FindModule), &module);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&FindModule), &module);
   return module ? module : GetModuleHandleW(nullptr);
 }
 
@@ -64,7 +65,8 @@ const std::wstring& Prefix() {
   return prefix;
 }
 const std::wstring& NameOf(Kind kind) {
-  static const std::wstring names[] = {Prefix() + L"Form", Prefix() + L"Control", Prefix() + L"Loop"};
+  static const std::wstring names[] = {Prefix() + L"Form", Prefix() + L"Control",
+                                       Prefix() + L"Loop"};
   return names[kind];
 }
 }  // namespace
@@ -187,10 +189,12 @@ HCURSOR BackendState::CursorFor(ui::Cursor cursor) {
     case crSizeNESW: id = IDC_SIZENESW; break;
     case crSizeNS: id = IDC_SIZENS; break;
     case crSizeNWSE: id = IDC_SIZENWSE; break;
-    case crSizeWE: case crHSplit: id = IDC_SIZEWE; break;
+    case crSizeWE:
+    case crHSplit: id = IDC_SIZEWE; break;
     case crUpArrow: id = IDC_UPARROW; break;
     case crHourGlass: id = IDC_WAIT; break;
-    case crNo: case crNoDrop: id = IDC_NO; break;
+    case crNo:
+    case crNoDrop: id = IDC_NO; break;
     case crAppStart: id = IDC_APPSTARTING; break;
     case crHelp: id = IDC_HELP; break;
     case crHandPoint: id = IDC_HAND; break;
@@ -291,7 +295,9 @@ void Win32Loop::RemoveTimer(TimerId id) {
   timers_[id].OnTick = nullptr;
 }
 
-bool Win32Loop::TimerRunning(TimerId id) const { return id < timers_.size() && timers_[id].Running; }
+bool Win32Loop::TimerRunning(TimerId id) const {
+  return id < timers_.size() && timers_[id].Running;
+}
 
 bool Win32Loop::PumpOne(bool wait) {
   MSG m;
@@ -352,8 +358,9 @@ BackendState::~BackendState() {
 }
 
 HFONT BackendState::FontFor(const Font& font) {
-  std::wstring key = Wide(font.Name) + L"|" + std::to_wstring(font.Height) + (font.Bold ? L"b" : L"") +
-                     (font.Italic ? L"i" : L"") + (font.Underline ? L"u" : L"");
+  std::wstring key = Wide(font.Name) + L"|" + std::to_wstring(font.Height) +
+                     (font.Bold ? L"b" : L"") + (font.Italic ? L"i" : L"") +
+                     (font.Underline ? L"u" : L"");
   auto it = Fonts.find(key);
   if (it != Fonts.end()) return it->second;
   LOGFONTW lf{};
@@ -384,8 +391,9 @@ HBRUSH BackendState::BrushFor(COLORREF colour) {
 // --- Backend ---------------------------------------------------------------------------------
 
 Win32Backend::Win32Backend() {
-  INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
-                           ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_TAB_CLASSES |
+                                                             ICC_UPDOWN_CLASS |
+                                                             ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
   state_ = std::make_unique<BackendState>();
 }
@@ -448,7 +456,8 @@ const wchar_t* BaseProcProp() {
 }
 }  // namespace
 
-WindowPeer::WindowPeer(Win32Backend& backend, Control& control) : backend_(&backend), control_(&control) {}
+WindowPeer::WindowPeer(Win32Backend& backend, Control& control)
+    : backend_(&backend), control_(&control) {}
 
 WindowPeer::~WindowPeer() { DestroyHandle(); }
 
@@ -484,8 +493,8 @@ void WindowPeer::Create(const wchar_t* systemClass, DWORD style, DWORD exStyle) 
   if (WindowVisible()) style |= WS_VISIBLE;
   if (!Model().Enabled()) style |= WS_DISABLED;
   hwnd_ = CreateWindowExW(exStyle, ourClass_ ? classes::Name(classes::Control) : systemClass,
-                          CaptionText().c_str(), style, b.Left, b.Top, b.Width(), b.Height(), ParentWindow(),
-                          nullptr, ModuleInstance(), this);
+                          CaptionText().c_str(), style, b.Left, b.Top, b.Width(), b.Height(),
+                          ParentWindow(), nullptr, ModuleInstance(), this);
   if (!hwnd_) return;
   SetPropW(hwnd_, PeerProp(), this);
   if (!ourClass_) {
@@ -564,7 +573,8 @@ LRESULT CALLBACK WindowPeer::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // A radio group's own buttons take the group's colours.
         if (!c && GetParent(child) == hwnd) c = self;
         if (c) {
-          if (HBRUSH b = c->OnCtlColor(reinterpret_cast<HDC>(wp))) return reinterpret_cast<LRESULT>(b);
+          if (HBRUSH b = c->OnCtlColor(reinterpret_cast<HDC>(wp)))
+            return reinterpret_cast<LRESULT>(b);
         }
         break;
       }
@@ -579,7 +589,8 @@ LRESULT CALLBACK WindowPeer::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 bool WindowPeer::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wp) == hwnd_ && LOWORD(lp) == HTCLIENT && Model().Cursor() != crDefault) {
+      if (reinterpret_cast<HWND>(wp) == hwnd_ && LOWORD(lp) == HTCLIENT &&
+          Model().Cursor() != crDefault) {
         SetCursor(State().CursorFor(Model().Cursor()));
         result = TRUE;
         return true;
@@ -639,7 +650,8 @@ void WindowPeer::Sync(Property what) {
     case Property::Cursor: {
       POINT pt;
       GetCursorPos(&pt);
-      if (WindowFromPoint(pt) == hwnd_ && Model().Cursor() != crDefault) SetCursor(State().CursorFor(Model().Cursor()));
+      if (WindowFromPoint(pt) == hwnd_ && Model().Cursor() != crDefault)
+        SetCursor(State().CursorFor(Model().Cursor()));
       break;
     }
     default: break;
@@ -705,15 +717,16 @@ void BlitBitmap(HDC dc, int x, int y, const ui::Bitmap& bitmap, const Rect& want
   bmi.bmiHeader.biPlanes = 1;
   bmi.bmiHeader.biBitCount = 24;
   bmi.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, x, y, DWORD(area.Width()), DWORD(area.Height()), area.Left, 0, 0, UINT(area.Height()),
-                    bitmap.Row(area.Top), &bmi, DIB_RGB_COLORS);
+  SetDIBitsToDevice(dc, x, y, DWORD(area.Width()), DWORD(area.Height()), area.Left, 0, 0,
+                    UINT(area.Height()), bitmap.Row(area.Top), &bmi, DIB_RGB_COLORS);
 }
 
 BufferedPaint::BufferedPaint(HWND hwnd) : hwnd_(hwnd) {
   dc_ = BeginPaint(hwnd, &ps_);
   GetClientRect(hwnd, &client_);
   mem_ = CreateCompatibleDC(dc_);
-  bmp_ = CreateCompatibleBitmap(dc_, std::max<LONG>(client_.right, 1), std::max<LONG>(client_.bottom, 1));
+  bmp_ = CreateCompatibleBitmap(dc_, std::max<LONG>(client_.right, 1),
+                                std::max<LONG>(client_.bottom, 1));
   old_ = SelectObject(mem_, bmp_);
 }
 
@@ -725,7 +738,8 @@ BufferedPaint::~BufferedPaint() {
   EndPaint(hwnd_, &ps_);
 }
 
-void DrawTextIn(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, RECT r, UINT format) {
+void DrawTextIn(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, RECT r,
+                UINT format) {
   HGDIOBJ old = SelectObject(dc, font);
   SetTextColor(dc, colour);
   SetBkMode(dc, TRANSPARENT);

@@ -34,7 +34,8 @@ void Frame3D(HDC dc, RECT& r, COLORREF topLeft, COLORREF bottomRight, int width)
 class PanelPeer final : public WindowPeer {
  public:
   PanelPeer(Win32Backend& b, Panel& p) : WindowPeer(b, p), panel_(p) {
-    Create(nullptr, WS_CLIPCHILDREN | (p.BorderStyle() == bsSingle ? WS_BORDER : 0), WS_EX_CONTROLPARENT);
+    Create(nullptr, WS_CLIPCHILDREN | (p.BorderStyle() == bsSingle ? WS_BORDER : 0),
+           WS_EX_CONTROLPARENT);
   }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
     if (msg == WM_ERASEBKGND) {
@@ -71,7 +72,8 @@ class PanelPeer final : public WindowPeer {
     LONG_PTR s = GetWindowLongPtrW(hwnd_, GWL_STYLE) & ~LONG_PTR(WS_BORDER);
     if (panel_.BorderStyle() == bsSingle) s |= WS_BORDER;
     SetWindowLongPtrW(hwnd_, GWL_STYLE, s);
-    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
 
@@ -123,10 +125,22 @@ class BevelPeer final : public WindowPeer {
             Frame3D(dc, inner, second, second, 1);
             break;
           }
-          case bsTopLine: line(0, 0, w, 0, first); line(0, 1, w, 1, second); break;
-          case bsBottomLine: line(0, h - 2, w, h - 2, first); line(0, h - 1, w, h - 1, second); break;
-          case bsLeftLine: line(0, 0, 0, h, first); line(1, 0, 1, h, second); break;
-          case bsRightLine: line(w - 2, 0, w - 2, h, first); line(w - 1, 0, w - 1, h, second); break;
+          case bsTopLine:
+            line(0, 0, w, 0, first);
+            line(0, 1, w, 1, second);
+            break;
+          case bsBottomLine:
+            line(0, h - 2, w, h - 2, first);
+            line(0, h - 1, w, h - 1, second);
+            break;
+          case bsLeftLine:
+            line(0, 0, 0, h, first);
+            line(1, 0, 1, h, second);
+            break;
+          case bsRightLine:
+            line(w - 2, 0, w - 2, h, first);
+            line(w - 1, 0, w - 1, h, second);
+            break;
           default: break;
         }
         result = 0;
@@ -320,7 +334,8 @@ class SpeedButtonPeer final : public WindowPeer {
         }
         RECT text = r;
         if (down) OffsetRect(&text, 1, 1);
-        DrawTextIn(dc, CurrentFont(), ColourOf(button_.Enabled() ? button_.Font().Colour : clGrayText), CaptionText(),
+        DrawTextIn(dc, CurrentFont(),
+                   ColourOf(button_.Enabled() ? button_.Font().Colour : clGrayText), CaptionText(),
                    text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         result = 0;
         return true;
@@ -388,7 +403,9 @@ class SpeedButtonPeer final : public WindowPeer {
 
 class ImagePeer final : public WindowPeer {
  public:
-  ImagePeer(Win32Backend& b, Image& image) : WindowPeer(b, image), image_(image) { Create(nullptr, 0, 0); }
+  ImagePeer(Win32Backend& b, Image& image) : WindowPeer(b, image), image_(image) {
+    Create(nullptr, 0, 0);
+  }
 
   void Invalidate(const Rect& area) override {
     if (!hwnd_ || !IsWindowVisible(hwnd_)) return;
@@ -414,7 +431,10 @@ class ImagePeer final : public WindowPeer {
         result = 0;
         return true;
       }
-      case WM_LBUTTONUP: image_.UserClick(); result = 0; return true;
+      case WM_LBUTTONUP:
+        image_.UserClick();
+        result = 0;
+        return true;
       default: return WindowPeer::OnMessage(msg, wp, lp, result);
     }
   }
@@ -428,7 +448,8 @@ class ImagePeer final : public WindowPeer {
  private:
   Point Origin() const {
     if (!image_.Center()) return Point{};
-    return Point{(image_.Width() - image_.Picture().Width()) / 2, (image_.Height() - image_.Picture().Height()) / 2};
+    return Point{(image_.Width() - image_.Picture().Width()) / 2,
+                 (image_.Height() - image_.Picture().Height()) / 2};
   }
   void PaintPicture(HDC dc) const {
     const Bitmap& pic = image_.Picture();
@@ -446,8 +467,8 @@ class ImagePeer final : public WindowPeer {
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, 0, 0, image_.Width(), image_.Height(), 0, 0, pic.Width(), pic.Height(), pic.Data(), &bmi,
-                  DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, 0, 0, image_.Width(), image_.Height(), 0, 0, pic.Width(), pic.Height(),
+                  pic.Data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
   }
   Image& image_;
 };
@@ -457,27 +478,33 @@ class ImagePeer final : public WindowPeer {
 class GridPeer final : public WindowPeer {
  public:
   GridPeer(Win32Backend& b, StringGrid& grid) : WindowPeer(b, grid), grid_(grid) {
-    Create(nullptr, WS_TABSTOP | ScrollStyle(), grid.BorderStyle() == bsSingle ? WS_EX_CLIENTEDGE : 0);
+    Create(nullptr, WS_TABSTOP | ScrollStyle(),
+           grid.BorderStyle() == bsSingle ? WS_EX_CLIENTEDGE : 0);
     UpdateScrollBars();
   }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
     switch (msg) {
       case WM_ERASEBKGND: result = 1; return true;
-      case WM_PAINT: Paint(); result = 0; return true;
+      case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
       case WM_GETDLGCODE: result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
       case WM_SETFOCUS:
       case WM_KILLFOCUS: InvalidateRect(hwnd_, nullptr, FALSE); return false;
       case WM_LBUTTONDOWN: {
         SetFocus(hwnd_);
         int col = 0, row = 0;
-        if (grid_.CellAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), col, row)) grid_.UserClickCell(col, row);
+        if (grid_.CellAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), col, row))
+          grid_.UserClickCell(col, row);
         result = 0;
         return true;
       }
       case WM_KEYDOWN: {
         Key key;
         if (KeyOf(wp, key)) {
-          ShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) | (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0);
+          ShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) |
+                             (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0);
           grid_.UserKey(key, shift);
           result = 0;
           return true;
@@ -545,13 +572,23 @@ class GridPeer final : public WindowPeer {
     ShowScrollBar(hwnd_, SB_VERT, wantV);
     ShowScrollBar(hwnd_, SB_HORZ, wantH);
     if (wantV) {
-      SCROLLINFO si{sizeof si, SIF_ALL, grid_.FixedRows(), grid_.RowCount() - 1, UINT(grid_.VisibleRowCount()),
-                    grid_.TopRow(), 0};
+      SCROLLINFO si{sizeof si,
+                    SIF_ALL,
+                    grid_.FixedRows(),
+                    grid_.RowCount() - 1,
+                    UINT(grid_.VisibleRowCount()),
+                    grid_.TopRow(),
+                    0};
       SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
     }
     if (wantH) {
-      SCROLLINFO si{sizeof si, SIF_ALL, grid_.FixedCols(), grid_.ColCount() - 1, UINT(grid_.VisibleColCount()),
-                    grid_.LeftCol(), 0};
+      SCROLLINFO si{sizeof si,
+                    SIF_ALL,
+                    grid_.FixedCols(),
+                    grid_.ColCount() - 1,
+                    UINT(grid_.VisibleColCount()),
+                    grid_.LeftCol(),
+                    0};
       SetScrollInfo(hwnd_, SB_HORZ, &si, TRUE);
     }
   }
@@ -606,7 +643,8 @@ class GridPeer final : public WindowPeer {
           ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
         }
         RECT t{r.left + 2, r.top, r.right - 1, r.bottom};
-        DrawTextIn(dc, font, ink, Wide(grid_.Cell(col, row)), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        DrawTextIn(dc, font, ink, Wide(grid_.Cell(col, row)), t,
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (current && focused) DrawFocusRect(dc, &r);
         const GridOptions o = grid_.Options();
         if (line > 0 && (o & (fixed ? goFixedVertLine : goVertLine))) {

@@ -21,8 +21,9 @@ class FormPeer final : public WindowPeer {
     DWORD ex = 0;
     DWORD style = Styles(ex);
     RECT r = Outer(style, ex);
-    CreateWindowExW(ex, classes::Name(classes::Form), CaptionText().c_str(), style, form.Left(), form.Top(),
-                    r.right - r.left, r.bottom - r.top, nullptr, nullptr, ModuleInstance(), this);
+    CreateWindowExW(ex, classes::Name(classes::Form), CaptionText().c_str(), style, form.Left(),
+                    form.Top(), r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                    ModuleInstance(), this);
     ApplyIcon();
   }
 
@@ -40,7 +41,8 @@ class FormPeer final : public WindowPeer {
         // The form's inner border lies outside the client area, like the frame.
         result = CallWindowProcW(baseProc_, hwnd_, msg, wp, lp);
         int bw = form_.BorderWidth();
-        RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+        RECT* r =
+            wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
         if (bw > 0) InflateRect(r, -bw, -bw);
         return true;
       }
@@ -130,7 +132,8 @@ class FormPeer final : public WindowPeer {
         return false;
       case WM_SYSCOLORCHANGE:
         // System colour words resolve through this table: it follows the user's scheme.
-        for (int i = 0; i < SystemColours::Count; ++i) State().SysColours.Entries[i] = Colour(GetSysColor(i));
+        for (int i = 0; i < SystemColours::Count; ++i)
+          State().SysColours.Entries[i] = Colour(GetSysColor(i));
         InvalidateRect(hwnd_, nullptr, TRUE);
         return false;
       case WM_GETDLGCODE: return false;
@@ -149,7 +152,8 @@ class FormPeer final : public WindowPeer {
         if (on && IsWindowVisible(hwnd_)) {
           HWND active = GetActiveWindow();
           // Back from a modal showing: the window that owned it takes the focus again.
-          if (!active || !IsWindowVisible(active) || !IsWindowEnabled(active)) SetActiveWindow(hwnd_);
+          if (!active || !IsWindowVisible(active) || !IsWindowEnabled(active))
+            SetActiveWindow(hwnd_);
         }
         break;
       }
@@ -229,7 +233,8 @@ class FormPeer final : public WindowPeer {
   }
 
   RECT CurrentOuter() const {
-    return Outer(DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)), DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+    return Outer(DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                 DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
   }
 
   void ApplyFormBounds() {
@@ -241,7 +246,8 @@ class FormPeer final : public WindowPeer {
   void ApplyStyle() {
     DWORD ex = 0;
     DWORD style = Styles(ex);
-    DWORD keep = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE);
+    DWORD keep =
+        DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE)) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE);
     SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(style | keep));
     SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, LONG_PTR(ex));
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
@@ -316,13 +322,15 @@ class FormPeer final : public WindowPeer {
   // stacked by their tab order (creation order breaks ties, as it does for the defaults).
   static void ApplyTabOrder(Control& parent) {
     std::vector<Control*> kids(parent.Children().begin(), parent.Children().end());
-    std::stable_sort(kids.begin(), kids.end(),
-                     [](const Control* a, const Control* b) { return a->TabOrder() < b->TabOrder(); });
+    std::stable_sort(kids.begin(), kids.end(), [](const Control* a, const Control* b) {
+      return a->TabOrder() < b->TabOrder();
+    });
     HWND after = HWND_TOP;
     for (Control* c : kids) {
       HWND h = WindowOf(*c);
       if (h == nullptr || GetParent(h) == nullptr) continue;
-      SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+      SetWindowPos(h, after, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
       after = h;
     }
     for (Control* c : kids) ApplyTabOrder(*c);

@@ -60,7 +60,8 @@ class TrackBarPeer final : public WindowPeer {
 
  private:
   DWORD StyleBits() const {
-    return TBS_AUTOTICKS | (bar_.Orientation() == trVertical ? TBS_VERT | TBS_RIGHT : TBS_HORZ | TBS_BOTTOM);
+    return TBS_AUTOTICKS |
+           (bar_.Orientation() == trVertical ? TBS_VERT | TBS_RIGHT : TBS_HORZ | TBS_BOTTOM);
   }
   void ApplyRange() {
     SendMessageW(hwnd_, TBM_SETRANGEMIN, FALSE, bar_.Min());
@@ -197,9 +198,9 @@ class RadioGroupPeer final : public GroupPeer {
     items_.clear();
     for (int i = 0; i < group_.Count(); ++i) {
       std::wstring text = Wide(group_.Item(i));
-      HWND item = CreateWindowExW(0, L"BUTTON", text.c_str(), WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON | WS_TABSTOP,
-                                  0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(INT_PTR(i + 1)), ModuleInstance(),
-                                  nullptr);
+      HWND item = CreateWindowExW(
+          0, L"BUTTON", text.c_str(), WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON | WS_TABSTOP, 0, 0, 0,
+          0, hwnd_, reinterpret_cast<HMENU>(INT_PTR(i + 1)), ModuleInstance(), nullptr);
       if (!item) continue;
       auto base = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RadioItemProc)));
@@ -227,15 +228,16 @@ class RadioGroupPeer final : public GroupPeer {
     for (int i = 0; i < n; ++i) {
       const int col = i / perColumn, row = i % perColumn;
       SendMessageW(items_[std::size_t(i)], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-      SetWindowPos(items_[std::size_t(i)], nullptr, 8 + col * colW, top + extra + row * rowH, colW - 2, rowH,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(items_[std::size_t(i)], nullptr, 8 + col * colW, top + extra + row * rowH,
+                   colW - 2, rowH, SWP_NOZORDER | SWP_NOACTIVATE);
       InvalidateRect(items_[std::size_t(i)], nullptr, TRUE);
     }
   }
 
   void SyncChecks() {
     for (int i = 0; i < int(items_.size()); ++i)
-      SendMessageW(items_[std::size_t(i)], BM_SETCHECK, i == group_.ItemIndex() ? BST_CHECKED : BST_UNCHECKED, 0);
+      SendMessageW(items_[std::size_t(i)], BM_SETCHECK,
+                   i == group_.ItemIndex() ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 
   RadioGroup& group_;
@@ -298,7 +300,8 @@ class CheckListPeer final : public WindowPeer {
       if (di->itemState & ODS_FOCUS) DrawFocusRect(dc, &h);
     }
     text.left += 2;
-    DrawTextIn(dc, CurrentFont(), colour, Wide(list_.Item(index)), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawTextIn(dc, CurrentFont(), colour, Wide(list_.Item(index)), text,
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     return true;
   }
 
@@ -309,7 +312,8 @@ class CheckListPeer final : public WindowPeer {
         const LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, lp);
         const int index = LOWORD(hit);
         RECT item{};
-        if (HIWORD(hit) == 0 && SendMessageW(hwnd_, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
+        if (HIWORD(hit) == 0 && SendMessageW(hwnd_, LB_GETITEMRECT, WPARAM(index),
+                                             reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
           const int x = GET_X_LPARAM(lp);
           // A press on the check mark toggles it; the text only selects.
           if (x >= item.left && x < item.left + 18) list_.UserToggle(index);
@@ -338,7 +342,9 @@ class CheckListPeer final : public WindowPeer {
   void SyncMore(Property what) override {
     switch (what) {
       case Property::Items: Fill(); break;
-      case Property::ItemIndex: SendMessageW(hwnd_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0); break;
+      case Property::ItemIndex:
+        SendMessageW(hwnd_, LB_SETCURSEL, WPARAM(list_.ItemIndex()), 0);
+        break;
       case Property::Checked: InvalidateRect(hwnd_, nullptr, TRUE); break;
       case Property::Style: Remake(); break;
       case Property::Font:
@@ -349,7 +355,8 @@ class CheckListPeer final : public WindowPeer {
 
  private:
   void Make() {
-    DWORD style = LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+    DWORD style =
+        LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
     style |= list_.Columns() > 0 ? LBS_MULTICOLUMN | WS_HSCROLL : WS_VSCROLL;
     Create(L"LISTBOX", style, list_.BorderStyle() == bsSingle ? WS_EX_CLIENTEDGE : 0);
     Measure();
@@ -367,7 +374,8 @@ class CheckListPeer final : public WindowPeer {
     if (list_.Columns() > 0) {
       RECT r;
       GetClientRect(hwnd_, &r);
-      SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, WPARAM(std::max<LONG>(1, r.right / list_.Columns())), 0);
+      SendMessageW(hwnd_, LB_SETCOLUMNWIDTH, WPARAM(std::max<LONG>(1, r.right / list_.Columns())),
+                   0);
     }
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
@@ -406,7 +414,8 @@ class ComboPeer final : public WindowPeer {
     return true;
   }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
-    if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE) && SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0))
+    if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE) &&
+        SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0))
       return false;  // the open list takes its own Enter and Esc
     return WindowPeer::OnMessage(msg, wp, lp, result);
   }
@@ -422,7 +431,9 @@ class ComboPeer final : public WindowPeer {
   void SyncMore(Property what) override {
     switch (what) {
       case Property::Items: Fill(); break;
-      case Property::ItemIndex: SendMessageW(hwnd_, CB_SETCURSEL, WPARAM(combo_.ItemIndex()), 0); break;
+      case Property::ItemIndex:
+        SendMessageW(hwnd_, CB_SETCURSEL, WPARAM(combo_.ItemIndex()), 0);
+        break;
       case Property::Style: ApplyBounds(); break;
       default: break;
     }
@@ -464,7 +475,9 @@ class PageControlPeer final : public WindowPeer {
   void SyncMore(Property what) override {
     switch (what) {
       case Property::Items: Fill(); break;
-      case Property::ItemIndex: SendMessageW(hwnd_, TCM_SETCURSEL, WPARAM(pages_.ActivePageIndex()), 0); break;
+      case Property::ItemIndex:
+        SendMessageW(hwnd_, TCM_SETCURSEL, WPARAM(pages_.ActivePageIndex()), 0);
+        break;
       case Property::Style: {
         LONG_PTR s = GetWindowLongPtrW(hwnd_, GWL_STYLE) & ~LONG_PTR(TCS_MULTILINE);
         SetWindowLongPtrW(hwnd_, GWL_STYLE, s | LONG_PTR(StyleBits()));
@@ -495,7 +508,8 @@ class PageControlPeer final : public WindowPeer {
   void UpdateDisplayRect() {
     RECT r{0, 0, pages_.Width(), pages_.Height()};
     SendMessageW(hwnd_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
-    if (r.right > r.left && r.bottom > r.top) pages_.SetDisplayRect(Rect{r.left, r.top, r.right, r.bottom});
+    if (r.right > r.left && r.bottom > r.top)
+      pages_.SetDisplayRect(Rect{r.left, r.top, r.right, r.bottom});
   }
   PageControl& pages_;
 };
@@ -538,7 +552,8 @@ class EditPeer final : public WindowPeer {
     LONG_PTR ex = GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CLIENTEDGE);
     if (edit_.BorderStyle() == bsSingle) ex |= WS_EX_CLIENTEDGE;
     SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex);
-    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
 
  private:
@@ -586,7 +601,8 @@ class UpDownPeer final : public WindowPeer {
 
  private:
   DWORD StyleBits() const {
-    return UDS_ARROWKEYS | (ud_.Orientation() == udHorizontal ? UDS_HORZ : 0) | (ud_.Wrap() ? UDS_WRAP : 0);
+    return UDS_ARROWKEYS | (ud_.Orientation() == udHorizontal ? UDS_HORZ : 0) |
+           (ud_.Wrap() ? UDS_WRAP : 0);
   }
   void ApplyRange() {
     SendMessageW(hwnd_, UDM_SETRANGE32, WPARAM(ud_.Min()), LPARAM(ud_.Max()));

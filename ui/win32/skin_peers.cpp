@@ -53,7 +53,9 @@ class SkinPeerBase : public WindowPeer {
     return ParentColour();
   }
 };
-COLORREF SkinBackground(const SkinPeerBase& peer, HDC dc, const RECT& r) { return peer.Background(dc, r); }
+COLORREF SkinBackground(const SkinPeerBase& peer, HDC dc, const RECT& r) {
+  return peer.Background(dc, r);
+}
 
 class SkinPanelPeer final : public WindowPeer {
  public:
@@ -102,7 +104,10 @@ class SkinSliderPeer final : public SkinPeerBase {
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
     switch (msg) {
       case WM_ERASEBKGND: result = 1; return true;
-      case WM_PAINT: Paint(); result = 0; return true;
+      case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
       case WM_GETDLGCODE: result = DLGC_WANTARROWS; return true;
       case WM_LBUTTONDOWN:
         SetFocus(hwnd_);
@@ -130,8 +135,10 @@ class SkinSliderPeer final : public SkinPeerBase {
         const int page = std::max(1, (slider_.MaxValue() - slider_.MinValue()) / 10);
         int v = slider_.Value();
         switch (wp) {
-          case VK_UP: case VK_RIGHT: v += 1; break;
-          case VK_DOWN: case VK_LEFT: v -= 1; break;
+          case VK_UP:
+          case VK_RIGHT: v += 1; break;
+          case VK_DOWN:
+          case VK_LEFT: v -= 1; break;
           case VK_PRIOR: v += page; break;
           case VK_NEXT: v -= page; break;
           case VK_HOME: v = slider_.MaxValue(); break;
@@ -161,7 +168,8 @@ class SkinSliderPeer final : public SkinPeerBase {
   int ThumbCentre() const {
     const int span = slider_.MaxValue() - slider_.MinValue();
     const int travel = std::max(0, Length() - kThumb);
-    const int offset = span > 0 ? int((long long)(slider_.Value() - slider_.MinValue()) * travel / span) : 0;
+    const int offset =
+        span > 0 ? int((long long)(slider_.Value() - slider_.MinValue()) * travel / span) : 0;
     return kThumb / 2 + (Vertical() ? travel - offset : offset);
   }
   void Track(LPARAM lp) {
@@ -221,11 +229,16 @@ class SkinSliderPeer final : public SkinPeerBase {
 
 class SkinCheckBoxPeer final : public SkinPeerBase {
  public:
-  SkinCheckBoxPeer(Win32Backend& b, SkinCheckBox& c) : SkinPeerBase(b, c), box_(c) { Create(nullptr, WS_TABSTOP, 0); }
+  SkinCheckBoxPeer(Win32Backend& b, SkinCheckBox& c) : SkinPeerBase(b, c), box_(c) {
+    Create(nullptr, WS_TABSTOP, 0);
+  }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
     switch (msg) {
       case WM_ERASEBKGND: result = 1; return true;
-      case WM_PAINT: Paint(); result = 0; return true;
+      case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
       case WM_LBUTTONDOWN:
         SetFocus(hwnd_);
         click_.Press(hwnd_);
@@ -275,7 +288,8 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
     }
     if (!box_.Caption().empty()) {
       RECT t{box.right + 4, 0, r.right, r.bottom};
-      DrawTextIn(dc, CurrentFont(), ColourOf(box_.Font().Colour), CaptionText(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      DrawTextIn(dc, CurrentFont(), ColourOf(box_.Font().Colour), CaptionText(), t,
+                 DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
     if (GetFocus() == hwnd_) {
       RECT f = box;

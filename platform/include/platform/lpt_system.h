@@ -62,15 +62,13 @@ class LptSystem {
                                            const char* serviceName, const char* displayName,
                                            uint32_t desiredAccess, uint32_t serviceType,
                                            uint32_t startType, uint32_t errorControl,
-                                           const char* binaryPathName,
-                                           const char* loadOrderGroup, uint32_t* tagId,
-                                           const char* dependencies,
-                                           const char* serviceStartName,
-                                           const char* password) = 0;
+                                           const char* binaryPathName, const char* loadOrderGroup,
+                                           uint32_t* tagId, const char* dependencies,
+                                           const char* serviceStartName, const char* password) = 0;
   virtual ServiceHandle CallOpenServiceA(ProcEntry entry, ServiceHandle manager,
                                          const char* serviceName, uint32_t desiredAccess) = 0;
-  virtual bool CallStartServiceA(ProcEntry entry, ServiceHandle service,
-                                 uint32_t numServiceArgs, const char** serviceArgVectors) = 0;
+  virtual bool CallStartServiceA(ProcEntry entry, ServiceHandle service, uint32_t numServiceArgs,
+                                 const char** serviceArgVectors) = 0;
   virtual bool CallDeleteService(ProcEntry entry, ServiceHandle service) = 0;
   virtual bool CallCloseServiceHandle(ProcEntry entry, ServiceHandle object) = 0;
 

@@ -19,9 +19,9 @@ inline constexpr uint32_t FileAttributeNormal = 0x80;
 inline constexpr uint32_t VersionWord9xBit = 0x80000000u;
 
 struct DeviceOpenRequest {
-  std::string Path;                  // UTF-8, e.g. "\\.\giveio"
+  std::string Path;  // UTF-8, e.g. "\\.\giveio"
   uint32_t DesiredAccess = 0;
-  uint32_t ShareMode = 0;            // 0: no sharing
+  uint32_t ShareMode = 0;  // 0: no sharing
   bool WithSecurityAttributes = false;
   uint32_t CreationDisposition = 0;
   uint32_t FlagsAndAttributes = 0;

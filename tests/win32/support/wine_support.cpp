@@ -19,7 +19,8 @@ bool RunHostCommand(const std::string& command, DWORD timeoutMs) {
   std::string marker = "/tmp/kivrel-host-" + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(++counter) + ".ok";
   std::string part = marker + ".part";
-  std::string full = "( " + command + " ); echo $? > '" + part + "'; mv '" + part + "' '" + marker + "'";
+  std::string full =
+      "( " + command + " ); echo $? > '" + part + "'; mv '" + part + "' '" + marker + "'";
   std::string line = "/bin/sh -c \"";
   for (char c : full) {
     if (c == '"' || c == '\\') line += '\\';
@@ -90,7 +91,8 @@ std::optional<Screen> ReadPpm(const std::string& path) {
   char magic[2] = {};
   if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != '6') return std::nullopt;
   int w = 0, h = 0, maxval = 0;
-  if (!ReadPpmNumber(in, w) || !ReadPpmNumber(in, h) || !ReadPpmNumber(in, maxval)) return std::nullopt;
+  if (!ReadPpmNumber(in, w) || !ReadPpmNumber(in, h) || !ReadPpmNumber(in, maxval))
+    return std::nullopt;
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || maxval != 255) return std::nullopt;
   in.get();
   Screen s;
@@ -107,7 +109,8 @@ std::optional<Screen> ReadPpm(const std::string& path) {
 std::optional<Screen> CaptureScreen() {
   GdiFlush();
   std::string path = TempUnixPath(".ppm");
-  if (!RunHostCommand("xwd -root -silent | /usr/bin/convert xwd:- ppm:" + path)) return std::nullopt;
+  if (!RunHostCommand("xwd -root -silent | /usr/bin/convert xwd:- ppm:" + path))
+    return std::nullopt;
   auto screen = ReadPpm(path);
   std::remove(path.c_str());
   return screen;

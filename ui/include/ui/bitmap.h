@@ -109,7 +109,9 @@ class Bitmap {
 
   // Row y (0 = top): Width() pixels of blue, green, red bytes. y must be inside.
   std::uint8_t* Row(int y) { return data_.data() + std::size_t(y) * std::size_t(stride_); }
-  const std::uint8_t* Row(int y) const { return data_.data() + std::size_t(y) * std::size_t(stride_); }
+  const std::uint8_t* Row(int y) const {
+    return data_.data() + std::size_t(y) * std::size_t(stride_);
+  }
   int Stride() const { return stride_; }
   const std::uint8_t* Data() const { return data_.data(); }
 

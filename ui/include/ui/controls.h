@@ -176,10 +176,10 @@ class CheckListBox : public Control, public ItemList {
   void SetItems(std::vector<std::string> items);  // all unchecked
   void AddItem(std::string_view text);
   void Clear();
-  bool Checked(int index) const;                  // false outside the list
-  void SetChecked(int index, bool checked);       // silent; ignored outside the list
+  bool Checked(int index) const;             // false outside the list
+  void SetChecked(int index, bool checked);  // silent; ignored outside the list
   int ItemIndex() const { return itemIndex_; }
-  void SetItemIndex(int index);                   // silent; -1 or out of range: none
+  void SetItemIndex(int index);  // silent; -1 or out of range: none
   int Columns() const { return columns_; }
   void SetColumns(int v);
   ui::BorderStyle BorderStyle() const { return borderStyle_; }

@@ -4,11 +4,12 @@
 // A backend gives the application its event loop and timer service, and attaches a peer to each
 // form and control: when a form is created, peers are created for the form and then for every
 // control in creation order (a parent before its children). Forms hold their controls as members,
-// so every control exists by then; one made later calls AttachPeers itself. The model tells a peer what changed through Sync (the property group) and Invalidate (the
-// pixel area of a form canvas, a picture or a custom-drawn control); the peer reads the new values
-// back from the model's getters. Destroying the peer (its destructor) destroys the native window:
-// children go before their parents. User input travels the other way: a peer translates its
-// notifications into the User* methods of the model, which keep the event rules.
+// so every control exists by then; one made later calls AttachPeers itself. The model tells a peer
+// what changed through Sync (the property group) and Invalidate (the pixel area of a form canvas, a
+// picture or a custom-drawn control); the peer reads the new values back from the model's getters.
+// Destroying the peer (its destructor) destroys the native window: children go before their
+// parents. User input travels the other way: a peer translates its notifications into the User*
+// methods of the model, which keep the event rules.
 //
 // The headless backend attaches no peers.
 #include <memory>
@@ -22,27 +23,27 @@ class Control;
 
 // What changed, in groups a native window updates together.
 enum class Property {
-  Bounds,        // Left, Top, Width, Height (also after alignment)
+  Bounds,  // Left, Top, Width, Height (also after alignment)
   Visible,
-  Enabled,       // Enabled, or disabled by a modal form
-  Caption,       // Caption / Text
+  Enabled,  // Enabled, or disabled by a modal form
+  Caption,  // Caption / Text
   Font,
   Colour,
   Cursor,
-  Style,         // borders, bevels, icons, flat, read-only, columns, options, alignment, word wrap ...
-  Range,         // Min / Max / Increment of track bars, up-downs, sliders; grid sizes
-  Position,      // track bar Position, up-down Position, slider Value
-  Items,         // list and combo items, radio group items, page list
-  ItemIndex,     // selected item, active page
-  Checked,       // check box state, check-list item states
-  Cells,         // grid cell texts, column widths, row heights
-  CurrentCell,   // grid Col / Row
-  Scroll,        // grid TopRow / LeftCol
-  Capture,       // a form took or released the mouse capture
+  Style,      // borders, bevels, icons, flat, read-only, columns, options, alignment, word wrap ...
+  Range,      // Min / Max / Increment of track bars, up-downs, sliders; grid sizes
+  Position,   // track bar Position, up-down Position, slider Value
+  Items,      // list and combo items, radio group items, page list
+  ItemIndex,  // selected item, active page
+  Checked,    // check box state, check-list item states
+  Cells,      // grid cell texts, column widths, row heights
+  CurrentCell,  // grid Col / Row
+  Scroll,       // grid TopRow / LeftCol
+  Capture,      // a form took or released the mouse capture
   ModalResult,
-  Default,       // button Default / Cancel
-  Picture,       // an image got or resized its picture
-  ZOrder,        // a form asked to come to the front
+  Default,  // button Default / Cancel
+  Picture,  // an image got or resized its picture
+  ZOrder,   // a form asked to come to the front
 };
 
 class Peer {

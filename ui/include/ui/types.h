@@ -147,7 +147,14 @@ inline constexpr BorderIcons biMaximize = 4;
 inline constexpr BorderIcons biHelp = 8;
 
 // Where a form appears when it is first shown.
-enum class FormPosition { Designed, Default, DesktopCenter, ScreenCenter, MainFormCenter, OwnerFormCenter };
+enum class FormPosition {
+  Designed,
+  Default,
+  DesktopCenter,
+  ScreenCenter,
+  MainFormCenter,
+  OwnerFormCenter
+};
 inline constexpr FormPosition poDesigned = FormPosition::Designed;
 inline constexpr FormPosition poDefault = FormPosition::Default;
 inline constexpr FormPosition poDesktopCenter = FormPosition::DesktopCenter;
@@ -247,14 +254,16 @@ struct Font {
 class Object;
 // Event handler types; each takes the sender first, as the form library's handlers do.
 using NotifyEvent = std::function<void(Object& sender)>;
-using MouseEvent = std::function<void(Object& sender, MouseButton button, ShiftState shift, int x, int y)>;
+using MouseEvent =
+    std::function<void(Object& sender, MouseButton button, ShiftState shift, int x, int y)>;
 using MouseMoveEvent = std::function<void(Object& sender, ShiftState shift, int x, int y)>;
 using CloseEvent = std::function<void(Object& sender, CloseAction& action)>;
 // `result` comes in holding the platform's own answer; the handler may replace it.
 using HitTestEvent = std::function<void(Object& sender, int x, int y, HitTest& result)>;
 using UpDownClickEvent = std::function<void(Object& sender, UpDownButton button)>;
 
-// Wires a member function as a handler: TrackBar1.OnChange = ui::Bind(this, &TForm1::TrackBar1Change);
+// Wires a member function as a handler: TrackBar1.OnChange = ui::Bind(this,
+// &TForm1::TrackBar1Change);
 template <class T, class... Args>
 auto Bind(T* object, void (T::*handler)(Args...)) {
   return [object, handler](Args... args) { (object->*handler)(std::forward<Args>(args)...); };
