@@ -6,9 +6,9 @@
 #include "ui/application.h"
 #include "ui/win32/backend.h"
 #include "unit1.h"
-#include "win32/ini_file_win32.h"
-#include "win32/lpt_system_win32.h"
-#include "win32/message_box_win32.h"
+#include "platform/win32/ini_file.h"
+#include "platform/win32/lpt_system.h"
+#include "platform/win32/message_box.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The port connection is never destroyed, so what it talks through must last as long as the

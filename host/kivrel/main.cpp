@@ -17,9 +17,9 @@
 #include "outputs.h"
 #include "plugin_host.h"
 #include "plugin_instance.h"
-#include "posix/dev_port_output.h"
+#include "platform/posix/dev_port_output.h"
 #include "pulse_audio.h"
-#include "reg_file_registry.h"
+#include "settings_file.h"
 #include "session.h"
 #include "spectrum_stream.h"
 
@@ -76,16 +76,16 @@ int RunAnalyze(const CommandLine& line) {
 
 // The user's settings file: --settings or the default path. Malformed files are refused and left
 // alone.
-std::unique_ptr<platform::RegFileRegistry> OpenUserSettings(const CommandLine& line,
+std::unique_ptr<SettingsFile> OpenUserSettings(const CommandLine& line,
                                                             std::string* error) {
   fs::path path =
-      line.Settings.empty() ? platform::RegFileRegistry::DefaultPath() : fs::path(line.Settings);
+      line.Settings.empty() ? DefaultSettingsPath() : fs::path(line.Settings);
   if (path.empty()) {
     *error = "no settings file: set HOME or XDG_CONFIG_HOME, or give --settings FILE";
     return nullptr;
   }
   auto reg =
-      platform::RegFileRegistry::Open(path, platform::RegFileRegistry::Mode::ReadWrite, error);
+      SettingsFile::Open(path, SettingsFile::Mode::ReadWrite, error);
   if (!reg) *error += " (the file was left as it is)";
   return reg;
 }
@@ -97,8 +97,8 @@ int RunSimulate(const CommandLine& line) {
   std::error_code ec;
   if (!fs::exists(line.Settings, ec))
     return Fail("simulate", line.Settings + ": no such settings file");
-  auto reg = platform::RegFileRegistry::Open(line.Settings,
-                                             platform::RegFileRegistry::Mode::ReadOnly, &error);
+  auto reg = SettingsFile::Open(line.Settings,
+                                             SettingsFile::Mode::ReadOnly, &error);
   if (!reg) return Fail("simulate", error);
 
   BytesOutput bytes;
@@ -141,7 +141,7 @@ Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double
 }
 
 // Init, the frames in time with the audio, Quit (0xFF on the port, settings saved).
-int PlayFrames(const char* command, platform::RegFileRegistry& reg, const CommandLine& line,
+int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
                const std::vector<StreamFrame>& frames, std::unique_ptr<AudioSource> audio) {
   std::string error;
   auto outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
@@ -177,7 +177,7 @@ int RunPlay(const CommandLine& line) {
 
 int RunDemo(const CommandLine& line) {
   std::string error;
-  auto reg = platform::RegFileRegistry::FromText(DemoPresetText(), "demo.reg", &error);
+  auto reg = SettingsFile::FromText(DemoPresetText(), "demo.reg", &error);
   if (!reg) return Fail("demo", error);
   static const std::vector<float> clip = SynthesizeDemoClip();
   MemoryAudioSource analysis(&clip);

@@ -1,4 +1,4 @@
-#include "dev_port_output.h"
+#include "platform/posix/dev_port_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>

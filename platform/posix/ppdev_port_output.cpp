@@ -1,4 +1,4 @@
-#include "ppdev_port_output.h"
+#include "platform/posix/ppdev_port_output.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "ini_file_text.h"
+#include "fakes/ini_file_text.h"
 #include "lptio.h"
-#include "win32/ini_file_win32.h"
-#include "win32/lpt_system_win32.h"
+#include "platform/win32/ini_file.h"
+#include "platform/win32/lpt_system.h"
 
 namespace {
 

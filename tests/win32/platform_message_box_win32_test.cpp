@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "wine_support.h"
-#include "win32/message_box_win32.h"
-#include "win32/utf16_win32.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/utf16.h"
 
 namespace {
 

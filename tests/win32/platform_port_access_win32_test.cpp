@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine_state.h"
-#include "fake/recording_port_output.h"
-#include "port_access.h"
-#include "win32/port_access_win32.h"
-#include "win32/utf16_win32.h"
+#include "fakes/recording_port_output.h"
+#include "port_permission.h"
+#include "platform/win32/port_access.h"
+#include "platform/win32/utf16.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine_state.h"
 #include "registry_settings.h"
-#include "win32/registry_win32.h"
+#include "platform/win32/registry.h"
 
 namespace {
 

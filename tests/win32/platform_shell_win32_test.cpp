@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "wine_support.h"
-#include "win32/shell_win32.h"
+#include "platform/win32/shell.h"
 
 namespace {
 

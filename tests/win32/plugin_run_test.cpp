@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "fake/memory_registry.h"
-#include "fake/recording_message_box.h"
-#include "fake/recording_port_access.h"
-#include "fake/recording_port_output.h"
-#include "fake/recording_shell.h"
+#include "fakes/memory_registry.h"
+#include "fakes/recording_message_box.h"
+#include "fakes/recording_port_access.h"
+#include "fakes/recording_port_output.h"
+#include "fakes/recording_shell.h"
 #include "plugin_instance.h"
 #include "plugin_lifecycle.h"
 #include "ui/application.h"

@@ -10,7 +10,7 @@
 
 #include "ui/ui.h"
 #include "ui/win32/backend.h"
-#include "fake/recording_message_box.h"
+#include "fakes/recording_message_box.h"
 #include "wine_support.h"
 
 namespace {

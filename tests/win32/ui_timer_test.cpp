@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake/recording_message_box.h"
+#include "fakes/recording_message_box.h"
 #include "ui/ui.h"
 #include "ui/win32/backend.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "peer_base.h"
-#include "win32/utf16_win32.h"
+#include "platform/win32/utf16.h"
 #include "ui/form.h"
 
 namespace ui::win32 {

@@ -1,0 +1,43 @@
+#include "port_permission.h"
+
+namespace kivrel {
+
+platform::DeviceOpenRequest GiveIoOpenRequest() {
+  platform::DeviceOpenRequest r;
+  r.Path = std::string(GiveIoDevicePath);
+  r.DesiredAccess = platform::GenericRead;
+  r.ShareMode = 0;
+  r.WithSecurityAttributes = false;
+  r.CreationDisposition = platform::OpenExisting;
+  r.FlagsAndAttributes = platform::FileAttributeNormal;
+  r.WithTemplate = false;
+  return r;
+}
+
+void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
+                      const std::function<void(std::string_view)>& setCaption) {
+  if ((system.QueryVersion() & platform::VersionWord9xBit) != 0) {
+    // The 9x family lets every program use port instructions.
+    state.PortReady = true;
+    return;
+  }
+  state.GiveIoHandle = system.OpenDevice(GiveIoOpenRequest());
+  if (state.GiveIoHandle == platform::InvalidHandle) {
+    state.PortReady = false;
+    if (setCaption) setCaption(PortFailureCaption);
+  } else {
+    state.PortReady = true;
+  }
+}
+
+void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
+                       platform::PortOutput& port) {
+  if (state.GiveIoHandle != platform::InvalidHandle) {
+    system.CloseDevice(state.GiveIoHandle);
+    // A second release, or the next run's decision, must not see a closed handle as open.
+    state.GiveIoHandle = platform::InvalidHandle;
+  }
+  if (state.PortReady) port.WriteByte(state.PortAddress, 0xFF);
+}
+
+}  // namespace kivrel

@@ -1,0 +1,161 @@
+// `kivrel play` end to end without a sound device: in real time, the same bytes as a simulation
+// of the same audio, the default settings file created with the first-run values, and Ctrl-C
+// ending the run like Quit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_kivrel.h"
+#include "temp_dir.h"
+#include "settings_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using kivrel_test::TempDir;
+
+using kivrel_test::ReadAll;
+
+void WriteSineWav(const fs::path& path, double seconds) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  std::vector<float> s(static_cast<std::size_t>(seconds * 44100) * 2);
+  for (std::size_t i = 0; i < s.size() / 2; ++i) {
+    // Bursts of a loud bass tone every 100 ms, so the lamps change during the run.
+    const bool on = (i / 4410) % 2 == 0;
+    s[2 * i] = s[2 * i + 1] =
+        on ? static_cast<float>(0.5 * std::sin(2 * M_PI * 80.0 * i / 44100)) : 0.0f;
+  }
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size() / 2));
+  sf_close(f);
+}
+
+using kivrel_test::KivrelProgram;
+using kivrel_test::Result;
+using kivrel_test::RunKivrel;
+
+// The Level effect on a flat curve, no hold, no inversion: lamps follow the bursts.
+void WriteLevelSettings(const fs::path& file) {
+  std::string error;
+  auto reg =
+      kivrel::host::SettingsFile::Open(file, kivrel::host::SettingsFile::Mode::ReadWrite, &error);
+  ASSERT_TRUE(reg) << error;
+  auto key = reg->OpenKey("\\KivrelByTorvan", true);
+  std::vector<uint8_t> curve;
+  for (int i = 0; i < 576; ++i) curve.insert(curve.end(), {20, 0, 0, 0});
+  key->WriteBinary("Config", curve);
+  for (auto [name, value] :
+       std::initializer_list<std::pair<const char*, uint32_t>>{{"Duration", 0},
+                                                               {"Kivrel", 1},
+                                                               {"RL", 1},
+                                                               {"CE", 0},
+                                                               {"Sens", 1},
+                                                               {"DownLimit", 1},
+                                                               {"UseAuto", 0},
+                                                               {"Auto", 300},
+                                                               {"Level", 14},
+                                                               {"Save", 1},
+                                                               {"EffectLevel", 1},
+                                                               {"EffectCMU", 0},
+                                                               {"EffectStreamy", 0},
+                                                               {"EffectInversion", 0},
+                                                               {"Speed", 25},
+                                                               {"Graphics", 1},
+                                                               {"Timer", 15},
+                                                               {"Data", 888}})
+    key->WriteDword(name, value);
+}
+
+TEST(Play, WithoutASoundDeviceRunsInRealTimeAndMatchesTheSimulation) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "bursts.wav", settings = dir / "s.reg",
+                 original = dir / "original.reg", spec = dir / "bursts.spec",
+                 lamps = dir / "lamps.bin";
+  WriteSineWav(wav, 0.4);
+  WriteLevelSettings(settings);
+  fs::copy_file(settings, original);
+
+  const auto start = std::chrono::steady_clock::now();
+  Result play = RunKivrel({"play", wav.string(), "--settings", settings.string(), "--no-sound",
+                           "--output", "bytes:" + lamps.string()},
+                          dir);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(play.ExitCode, 0) << play.Err;
+  EXPECT_GE(took, std::chrono::milliseconds(380)) << "paced in real time, not run flat out";
+
+  ASSERT_EQ(RunKivrel({"analyze", wav.string(), "-o", spec.string()}, dir).ExitCode, 0);
+  Result sim =
+      RunKivrel({"simulate", "--settings", original.string(), "--spectrum", spec.string()}, dir);
+  ASSERT_EQ(sim.ExitCode, 0) << sim.Err;
+  ASSERT_EQ(sim.Out.size(), 20u * 20u);
+  EXPECT_NE(sim.Out.find('\x00'), std::string::npos) << "the pauses darken the lamps";
+  EXPECT_NE(sim.Out.find_first_not_of('\x00'), std::string::npos) << "the bursts light them";
+
+  const std::string bytes = ReadAll(lamps);
+  EXPECT_EQ(bytes, sim.Out + "\xFF") << "every tick's byte as in the simulation, then Quit's 0xFF";
+  EXPECT_TRUE(fs::exists(settings)) << "saved at Quit";
+}
+
+TEST(Play, CreatesTheDefaultSettingsFileWithTheFirstRunValues) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "short.wav";
+  WriteSineWav(wav, 0.05);
+  Result play =
+      RunKivrel({"play", wav.string(), "--no-sound", "--output", "bytes:" + (dir / "b").string()},
+                dir, {{"XDG_CONFIG_HOME", (dir / "config").string()}});
+  ASSERT_EQ(play.ExitCode, 0) << play.Err;
+  const fs::path file = dir / "config" / "kivrel" / "settings.reg";
+  std::string error;
+  auto reg =
+      kivrel::host::SettingsFile::Open(file, kivrel::host::SettingsFile::Mode::ReadOnly, &error);
+  ASSERT_TRUE(reg) << error;
+  ASSERT_EQ(reg->Keys().size(), 1u);
+  EXPECT_EQ(reg->Keys()[0].Path, "HKEY_CURRENT_USER\\KivrelByTorvan");
+  EXPECT_EQ(reg->Keys()[0].Values.size(), 26u);
+  auto key = reg->OpenKey("\\KivrelByTorvan", false);
+  EXPECT_EQ(key->ReadDword("Timer"), 15u);
+  EXPECT_EQ(key->ReadDword("Data"), 888u);
+  EXPECT_EQ(key->ReadBinary("SensCMU"), std::vector<uint8_t>(32, 0));
+}
+
+TEST(Play, CtrlCEndsLikeQuitWithTheSettingsSaved) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "long.wav", settings = dir / "s.reg", lamps = dir / "lamps.bin";
+  WriteSineWav(wav, 5.0);
+  fs::remove(settings);  // started from a missing file: Quit's save must create it
+  Result play = RunKivrel({"play", wav.string(), "--settings", settings.string(), "--no-sound",
+                           "--output", "bytes:" + lamps.string()},
+                          dir, {}, lamps);
+  EXPECT_EQ(play.ExitCode, 0) << play.Err;
+  const std::string bytes = ReadAll(lamps);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LT(bytes.size(), 5000u) << "ended before the audio did";
+  EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 0xFF) << "Quit leaves all data lines high";
+  std::string error;
+  auto reg =
+      kivrel::host::SettingsFile::Open(settings, kivrel::host::SettingsFile::Mode::ReadOnly, &error);
+  ASSERT_TRUE(reg) << error;
+  EXPECT_EQ(reg->Keys()[0].Values.size(), 26u);
+}
+
+}  // namespace
