@@ -95,85 +95,85 @@ class TForm1 : public ui::Form {
  public:
   // ---- Controls, parents before children ------------------------------------------------------
   // Settings panel along the bottom.
-  ui::Panel Panel2{this};
-  ui::Bevel Bevel2{&Panel2};
+  ui::Named<ui::Panel> Panel2{this, "Panel2"};
+  ui::Named<ui::Bevel> Bevel2{&Panel2, "Bevel2"};
 
-  ui::GroupBox GroupBox4{&Panel2};  // "Использовать эффекты"
-  ui::CheckListBox CheckListBox1{&GroupBox4};
-  ui::Image Image1{&GroupBox4};
+  ui::Named<ui::GroupBox> GroupBox4{&Panel2, "GroupBox4"};  // "Использовать эффекты"
+  ui::Named<ui::CheckListBox> CheckListBox1{&GroupBox4, "CheckListBox1"};
+  ui::Named<ui::Image> Image1{&GroupBox4, "Image1"};
 
-  ui::GroupBox GroupBox2{&Panel2};  // "Автонастройка"
-  ui::RadioGroup RadioGroup4{&GroupBox2};
-  ui::Label Label3{&GroupBox2};
-  ui::Label Label28{&GroupBox2};
-  ui::Edit Edit1{&GroupBox2};
-  ui::UpDown UpDown1{&GroupBox2};
-  ui::Label Label10{&GroupBox2};
-  ui::Label Label9{&GroupBox2};
-  ui::TrackBar TrackBar4{&GroupBox2};
-  ui::CheckBox CheckBox2{&GroupBox2};
-  ui::CheckBox CheckBox3{&GroupBox2};
+  ui::Named<ui::GroupBox> GroupBox2{&Panel2, "GroupBox2"};  // "Автонастройка"
+  ui::Named<ui::RadioGroup> RadioGroup4{&GroupBox2, "RadioGroup4"};
+  ui::Named<ui::Label> Label3{&GroupBox2, "Label3"};
+  ui::Named<ui::Label> Label28{&GroupBox2, "Label28"};
+  ui::Named<ui::Edit> Edit1{&GroupBox2, "Edit1"};
+  ui::Named<ui::UpDown> UpDown1{&GroupBox2, "UpDown1"};
+  ui::Named<ui::Label> Label10{&GroupBox2, "Label10"};
+  ui::Named<ui::Label> Label9{&GroupBox2, "Label9"};
+  ui::Named<ui::TrackBar> TrackBar4{&GroupBox2, "TrackBar4"};
+  ui::Named<ui::CheckBox> CheckBox2{&GroupBox2, "CheckBox2"};
+  ui::Named<ui::CheckBox> CheckBox3{&GroupBox2, "CheckBox3"};
 
-  ui::GroupBox GroupBox1{&Panel2};  // "Длительность свечения ламп"
-  ui::TrackBar TrackBar1{&GroupBox1};
-  ui::Label Label1{&GroupBox1};
-  ui::Label Label2{&GroupBox1};
+  ui::Named<ui::GroupBox> GroupBox1{&Panel2, "GroupBox1"};  // "Длительность свечения ламп"
+  ui::Named<ui::TrackBar> TrackBar1{&GroupBox1, "TrackBar1"};
+  ui::Named<ui::Label> Label1{&GroupBox1, "Label1"};
+  ui::Named<ui::Label> Label2{&GroupBox1, "Label2"};
 
-  ui::GroupBox GroupBox5{&Panel2};  // "Настройка эффектов"
-  ui::PageControl PageControl1{&GroupBox5};
+  ui::Named<ui::GroupBox> GroupBox5{&Panel2, "GroupBox5"};  // "Настройка эффектов"
+  ui::Named<ui::PageControl> PageControl1{&GroupBox5, "PageControl1"};
 
   // Page "Уровень".
-  ui::TabSheet TabSheet1{&PageControl1};
-  ui::RadioGroup RadioGroup2{&TabSheet1};
-  ui::RadioGroup RadioGroup1{&TabSheet1};
-  ui::RadioGroup RadioGroup3{&TabSheet1};
-  ui::Label Label5{&TabSheet1};
-  ui::Label Label7{&TabSheet1};
-  ui::TrackBar TrackBar2{&TabSheet1};
-  ui::Label Label6{&TabSheet1};
-  ui::Label Label8{&TabSheet1};
-  ui::TrackBar TrackBar3{&TabSheet1};
+  ui::Named<ui::TabSheet> TabSheet1{&PageControl1, "TabSheet1"};
+  ui::Named<ui::RadioGroup> RadioGroup2{&TabSheet1, "RadioGroup2"};
+  ui::Named<ui::RadioGroup> RadioGroup1{&TabSheet1, "RadioGroup1"};
+  ui::Named<ui::RadioGroup> RadioGroup3{&TabSheet1, "RadioGroup3"};
+  ui::Named<ui::Label> Label5{&TabSheet1, "Label5"};
+  ui::Named<ui::Label> Label7{&TabSheet1, "Label7"};
+  ui::Named<ui::TrackBar> TrackBar2{&TabSheet1, "TrackBar2"};
+  ui::Named<ui::Label> Label6{&TabSheet1, "Label6"};
+  ui::Named<ui::Label> Label8{&TabSheet1, "Label8"};
+  ui::Named<ui::TrackBar> TrackBar3{&TabSheet1, "TrackBar3"};
 
   // Page "ЦМУ".
-  ui::TabSheet TabSheet2{&PageControl1};
-  ui::Label Label11{&TabSheet2};
-  ui::ComboBox ComboBox2{&TabSheet2};
-  ui::Label Label24{&TabSheet2};
-  ui::Label Label27{&TabSheet2};
-  ui::TrackBar TrackBar6{&TabSheet2};
-  ui::Label Label12{&TabSheet2};
-  ui::Label Label14{&TabSheet2};
-  ui::Label Label15{&TabSheet2};
-  ui::Label Label16{&TabSheet2};
-  ui::Label Label17{&TabSheet2};
-  ui::Label Label13{&TabSheet2};
-  ui::Label Label18{&TabSheet2};
-  ui::TrackBar TrackBar5{&TabSheet2};
-  ui::Bevel Bevel1{&TabSheet2};
-  ui::Label Label23{&TabSheet2};
-  ui::StringGrid StringGrid1{&TabSheet2};
-  ui::ComboBox ComboBox1{&TabSheet2};
+  ui::Named<ui::TabSheet> TabSheet2{&PageControl1, "TabSheet2"};
+  ui::Named<ui::Label> Label11{&TabSheet2, "Label11"};
+  ui::Named<ui::ComboBox> ComboBox2{&TabSheet2, "ComboBox2"};
+  ui::Named<ui::Label> Label24{&TabSheet2, "Label24"};
+  ui::Named<ui::Label> Label27{&TabSheet2, "Label27"};
+  ui::Named<ui::TrackBar> TrackBar6{&TabSheet2, "TrackBar6"};
+  ui::Named<ui::Label> Label12{&TabSheet2, "Label12"};
+  ui::Named<ui::Label> Label14{&TabSheet2, "Label14"};
+  ui::Named<ui::Label> Label15{&TabSheet2, "Label15"};
+  ui::Named<ui::Label> Label16{&TabSheet2, "Label16"};
+  ui::Named<ui::Label> Label17{&TabSheet2, "Label17"};
+  ui::Named<ui::Label> Label13{&TabSheet2, "Label13"};
+  ui::Named<ui::Label> Label18{&TabSheet2, "Label18"};
+  ui::Named<ui::TrackBar> TrackBar5{&TabSheet2, "TrackBar5"};
+  ui::Named<ui::Bevel> Bevel1{&TabSheet2, "Bevel1"};
+  ui::Named<ui::Label> Label23{&TabSheet2, "Label23"};
+  ui::Named<ui::StringGrid> StringGrid1{&TabSheet2, "StringGrid1"};
+  ui::Named<ui::ComboBox> ComboBox1{&TabSheet2, "ComboBox1"};
 
   // Page "Бегущие огни".
-  ui::TabSheet TabSheet3{&PageControl1};
-  ui::StringGrid StringGrid2{&TabSheet3};
-  ui::Label Label19{&TabSheet3};
-  ui::ComboBox ComboBox3{&TabSheet3};
-  ui::Label Label20{&TabSheet3};
-  ui::Label Label22{&TabSheet3};
-  ui::Label Label21{&TabSheet3};
-  ui::Label Label25{&TabSheet3};
-  ui::Label Label26{&TabSheet3};
-  ui::TrackBar TrackBar7{&TabSheet3};
+  ui::Named<ui::TabSheet> TabSheet3{&PageControl1, "TabSheet3"};
+  ui::Named<ui::StringGrid> StringGrid2{&TabSheet3, "StringGrid2"};
+  ui::Named<ui::Label> Label19{&TabSheet3, "Label19"};
+  ui::Named<ui::ComboBox> ComboBox3{&TabSheet3, "ComboBox3"};
+  ui::Named<ui::Label> Label20{&TabSheet3, "Label20"};
+  ui::Named<ui::Label> Label22{&TabSheet3, "Label22"};
+  ui::Named<ui::Label> Label21{&TabSheet3, "Label21"};
+  ui::Named<ui::Label> Label25{&TabSheet3, "Label25"};
+  ui::Named<ui::Label> Label26{&TabSheet3, "Label26"};
+  ui::Named<ui::TrackBar> TrackBar7{&TabSheet3, "TrackBar7"};
 
-  ui::SpeedButton SpeedButton2{&Panel2};  // "Настройки"
-  ui::SpeedButton SpeedButton1{&Panel2};  // "О программе"
+  ui::Named<ui::SpeedButton> SpeedButton2{&Panel2, "SpeedButton2"};  // "Настройки"
+  ui::Named<ui::SpeedButton> SpeedButton1{&Panel2, "SpeedButton1"};  // "О программе"
 
   // Created in this order, so at one moment a running-fire step is taken before the engine tick
   // that ORs it in, and the display shows that tick's result.
-  ui::Timer Timer1{this};
-  ui::Timer Timer2{this};
-  ui::Timer Timer3{this};
+  ui::Named<ui::Timer> Timer1{this, "Timer1"};
+  ui::Named<ui::Timer> Timer2{this, "Timer2"};
+  ui::Named<ui::Timer> Timer3{this, "Timer3"};
 };
 
 // The Timer1 rule of the effects list: off -> on starts it, on -> off stops it, else no change.

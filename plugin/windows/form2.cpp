@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "placement.h"
+
 namespace kivrel {
 namespace {
 
 constexpr int LabelFontHeight = 13;
 
-void PlaceLabel(ui::Label& label, const char* name, int left, int top, int width, int height) {
-  label.SetName(name);
+// The window's labels keep the size the designer gave them.
+void PlaceLabel(ui::Label& label, const Placement& at) {
   label.SetAutoSize(false);
-  label.SetBounds(left, top, width, height);
   label.SetFontHeight(LabelFontHeight);
+  PlaceControl(label, at);
 }
 
 void MakeLink(ui::Label& label) {
@@ -34,38 +36,39 @@ TForm2::TForm2(ui::Application& app, platform::Shell* shell) : ui::Form(app), sh
   SetFontName("MS Sans Serif");
   SetFontHeight(11);
 
-  PlaceLabel(Label1, "Label1", 0, 0, 345, 16);
+  PlaceLabel(Label1, {.left = 0,
+                      .top = 0,
+                      .width = 345,
+                      .height = 16,
+                      .caption = "Plug-in WinAmp vis_Kivrel - ЦМУ через LPT-порт."});
   Label1.SetAlignment(ui::taCenter);
   Label1.SetFontBold(true);
   Label1.SetWordWrap(true);
-  Label1.SetCaption("Plug-in WinAmp vis_Kivrel - ЦМУ через LPT-порт.");
 
-  Panel2.SetName("Panel2");
-  Panel2.SetBounds(0, 25, 345, 192);
+  PlaceControl(Panel2, {.left = 0, .top = 25, .width = 345, .height = 192, .caption = ""});
   Panel2.SetBevelInner(ui::bvRaised);
   Panel2.SetBevelOuter(ui::bvLowered);
-  Panel2.SetCaption("");
   Panel2.SetShowCaption(false);
 
-  PlaceLabel(Label7, "Label7", 4, 32, 335, 32);
+  PlaceLabel(Label7, {.left = 4,
+                      .top = 32,
+                      .width = 335,
+                      .height = 32,
+                      .caption = "Если у Вас возникнут какие то вопросы по работе программы, "
+                                 "направляейте их по адресу"});
   Label7.SetWordWrap(true);
-  Label7.SetCaption(
-      "Если у Вас возникнут какие то вопросы по работе программы, направляейте их по адресу");
 
-  PlaceLabel(Label12, "Label12", 4, 64, 122, 16);
+  PlaceLabel(Label12,
+             {.left = 4, .top = 64, .width = 122, .height = 16, .caption = ContactAddress});
   MakeLink(Label12);
-  Label12.SetCaption(ContactAddress);
 
-  PlaceLabel(Label11, "Label11", 4, 93, 111, 16);
-  Label11.SetCaption("Сайт программы:");
+  PlaceLabel(Label11,
+             {.left = 4, .top = 93, .width = 111, .height = 16, .caption = "Сайт программы:"});
 
-  PlaceLabel(Label10, "Label10", 120, 93, 105, 16);
+  PlaceLabel(Label10, {.left = 120, .top = 93, .width = 105, .height = 16, .caption = SiteHost});
   MakeLink(Label10);
-  Label10.SetCaption(SiteHost);
 
-  Button1.SetName("Button1");
-  Button1.SetBounds(271, 224, 75, 25);
-  Button1.SetCaption("Ok");
+  PlaceControl(Button1, {.left = 271, .top = 224, .width = 75, .height = 25, .caption = "Ok"});
   Button1.SetTabStop(true);
 
   Button1.OnClick = ui::Bind(this, &TForm2::Button1Click);

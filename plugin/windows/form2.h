@@ -25,13 +25,13 @@ class TForm2 : public ui::Form {
   platform::Shell* shell_;
 
  public:
-  ui::Label Label1{this};
-  ui::Panel Panel2{this};
-  ui::Label Label7{&Panel2};
-  ui::Label Label12{&Panel2};
-  ui::Label Label11{&Panel2};
-  ui::Label Label10{&Panel2};
-  ui::Button Button1{this};
+  ui::Named<ui::Label> Label1{this, "Label1"};
+  ui::Named<ui::Panel> Panel2{this, "Panel2"};
+  ui::Named<ui::Label> Label7{&Panel2, "Label7"};
+  ui::Named<ui::Label> Label12{&Panel2, "Label12"};
+  ui::Named<ui::Label> Label11{&Panel2, "Label11"};
+  ui::Named<ui::Label> Label10{&Panel2, "Label10"};
+  ui::Named<ui::Button> Button1{this, "Button1"};
 };
 
 }  // namespace kivrel

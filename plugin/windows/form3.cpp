@@ -1,5 +1,7 @@
 #include "form3.h"
 
+#include "placement.h"
+
 namespace kivrel {
 
 TForm3::TForm3(ui::Application& app, EngineState& state) : ui::Form(app), state_(&state) {
@@ -14,19 +16,14 @@ TForm3::TForm3(ui::Application& app, EngineState& state) : ui::Form(app), state_
   SetFontName("MS Sans Serif");
   SetFontHeight(11);
 
-  RadioGroup1.SetName("RadioGroup1");
-  RadioGroup1.SetBounds(0, 0, 321, 81);
-  RadioGroup1.SetCaption("Адрес LPT-порта");
+  PlaceControl(RadioGroup1,
+               {.left = 0, .top = 0, .width = 321, .height = 81, .caption = "Адрес LPT-порта"});
   RadioGroup1.SetItems({"0x378 (LPT1)", "0x278 (LPT2)", "0x3BC (LPT3)"});
   RadioGroup1.SetColumns(1);
 
-  Button2.SetName("Button2");
-  Button2.SetBounds(160, 168, 75, 25);
-  Button2.SetCaption("Cancel");
+  PlaceControl(Button2, {.left = 160, .top = 168, .width = 75, .height = 25, .caption = "Cancel"});
 
-  Button1.SetName("Button1");
-  Button1.SetBounds(240, 168, 75, 25);
-  Button1.SetCaption("OK");
+  PlaceControl(Button1, {.left = 240, .top = 168, .width = 75, .height = 25, .caption = "OK"});
   Button1.SetDefault(true);
 
   Button1.SetTabStop(true);

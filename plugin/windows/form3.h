@@ -27,9 +27,9 @@ class TForm3 : public ui::Form {
   EngineState* state_;
 
  public:
-  ui::RadioGroup RadioGroup1{this};
-  ui::Button Button2{this};
-  ui::Button Button1{this};
+  ui::Named<ui::RadioGroup> RadioGroup1{this, "RadioGroup1"};
+  ui::Named<ui::Button> Button2{this, "Button2"};
+  ui::Named<ui::Button> Button1{this, "Button1"};
 };
 
 }  // namespace kivrel

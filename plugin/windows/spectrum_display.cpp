@@ -201,10 +201,9 @@ void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte) {
 
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image) {
   if (!GraphUsable(s) || s.LampBitmap == nullptr) return;
-  UpdateDisplayArrays(s);
-  ComposeGraph(s);
+  ComposeDisplay(s);
   window.Draw(GraphLeft, GraphTop, *s.GraphBitmap);
-  DrawLampIndicators(s, image, s.LampByte);
+  image.Canvas().Draw(0, 0, *s.LampBitmap);
 }
 
 void BlankGraphArea(ui::Canvas& window) {

@@ -38,8 +38,8 @@ void ComposeDisplay(EngineState& s);
 
 // Indicators for the byte into LampBitmap, then copied into the picture control.
 void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte);
-// The whole display tick: arrays, graph, the copy onto the window at (GraphLeft, GraphTop), then
-// the indicators for LampByte. Nothing at all unless both bitmaps exist.
+// The whole display tick: ComposeDisplay, then the graph copied onto the window at (GraphLeft,
+// GraphTop) and the indicators into the picture control. Nothing at all unless both bitmaps exist.
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image);
 // The graph area of the window in the button-face colour, as when graphics are switched off.
 void BlankGraphArea(ui::Canvas& window);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/peer.h"
@@ -175,6 +176,17 @@ class Control : public Object {
   int tabOrder_ = 0;
   bool tabStop_ = false;
   std::unique_ptr<ui::Peer> peer_;
+};
+
+// A control (or timer) that takes its designer name where a form declares it:
+// `ui::Named<ui::Label> Label1{&Panel2, "Label1"};`.
+template <class T>
+class Named : public T {
+ public:
+  template <class Owner>
+  Named(Owner* owner, std::string name) : T(owner) {
+    this->SetName(std::move(name));
+  }
 };
 
 }  // namespace ui

@@ -398,6 +398,35 @@ TEST(DisplayTickTest, CopiesTheGraphOntoTheWindowAt10And10AndTheStripIntoThePict
   EXPECT_EQ(d.lamps.Pixel(Centre(2).X, Centre(2).Y), Purple);
 }
 
+// The window's tick is the composition the benchmark times, plus the two copies: over several
+// ticks of changing input both leave the same arrays and the same bitmaps.
+TEST(DisplayTickTest, ComposesWhatComposeDisplayComposes) {
+  DisplayState ticked;
+  DisplayState composed;
+  ui::Bitmap window(599, 501);
+  ui::Image image(nullptr);
+  image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
+  for (DisplayState* d : {&ticked, &composed}) {
+    for (int32_t b = 0; b < Bins; ++b) d->s.ThresholdCurve[b] = 40 + b % 170;
+    d->s.BandFrom = {0, 7, 161, 488, 508, 528, 548, 568};
+    d->s.BandTo = {5, 158, 185, 490, 510, 530, 550, 570};
+  }
+  for (int tick = 0; tick < 12; ++tick) {
+    for (DisplayState* d : {&ticked, &composed}) {
+      for (int32_t b = 0; b < Bins; ++b) d->s.Amplitude[b] = (b * 7 + tick * 53) % (FullScale + 1);
+      d->s.LampByte = uint8_t(tick * 37);
+    }
+    DisplayTick(ticked.s, window.Canvas(), image);
+    ComposeDisplay(composed.s);
+    ASSERT_TRUE(ticked.graph == composed.graph) << "tick " << tick;
+    ASSERT_TRUE(ticked.lamps == composed.lamps) << "tick " << tick;
+    ASSERT_EQ(ticked.s.PeakLine, composed.s.PeakLine) << "tick " << tick;
+    ASSERT_EQ(ticked.s.FallBars, composed.s.FallBars) << "tick " << tick;
+    ASSERT_EQ(ticked.s.PeakTick, composed.s.PeakTick) << "tick " << tick;
+    ASSERT_EQ(ticked.s.FallTick, composed.s.FallTick) << "tick " << tick;
+  }
+}
+
 TEST(DisplayTickTest, BlankingFillsExactlyTheGraphAreaWithButtonFace) {
   ui::Bitmap window(599, 501);
   window.Canvas().Brush.Colour = 0x123456;
