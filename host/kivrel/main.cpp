@@ -215,6 +215,29 @@ int RunListen(const CommandLine& line) {
   return rc;
 }
 
+// The engine on silence for a settings file, no audio at all.
+int RunWeb(const CommandLine& line) {
+  std::string error;
+  auto reg = OpenUserSettings(line, &error);
+  if (!reg) return Fail("web", error);
+  std::unique_ptr<FanoutOutput> outputs = std::make_unique<FanoutOutput>();
+  if (!line.Outputs.empty()) {
+    outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
+    if (!outputs) return Fail("web", error);
+  }
+  CatchStopSignals();
+  LinuxPluginHost host(*reg, *outputs);
+  host.Init();
+  WarnAboutPortAddress("web", line, host);
+  RunSilence(host, line.FrameMs, g_stop);
+  host.Quit();
+  int rc = ExitOk;
+  if (!outputs->Close(&error)) rc = Fail("web", error);
+  if (!reg->LastSaveError().empty())
+    rc = Fail("web", "settings not saved: " + reg->LastSaveError());
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +255,7 @@ int main(int argc, char** argv) {
     case Command::Play: return RunPlay(line);
     case Command::Listen: return RunListen(line);
     case Command::Demo: return RunDemo(line);
+    case Command::Web: return RunWeb(line);
   }
   return ExitUsage;
 }

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -16,7 +17,8 @@ struct CommandInfo {
 
 constexpr CommandInfo Commands[] = {
     {Command::Play, "play",
-     "kivrel play FILE [--settings FILE] [--output SPEC]... [--frame-ms N] [--no-sound]",
+     "kivrel play FILE [--settings FILE] [--output SPEC]... [--frame-ms N] [--no-sound]\n"
+     "       [--web [ADDR:]PORT]",
      "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in "
      "real\n"
      "time when there is none, and drives the lamps in time with it.\n"
@@ -25,13 +27,16 @@ constexpr CommandInfo Commands[] = {
      "exit)\n"
      "  --output SPEC     where the lamp byte goes; may repeat (default: terminal)\n"
      "  --frame-ms N      one spectrum frame per N ms of audio, 1..1000 (default 20)\n"
-     "  --no-sound        do not use the sound server, play silently in real time\n"},
+     "  --no-sound        do not use the sound server, play silently in real time\n"
+     "  --web [ADDR:]PORT also serve the settings page (live graph, lamps, every setting) at\n"
+     "                    http://ADDR:PORT/ (ADDR defaults to 127.0.0.1, loopback only)\n"},
     {Command::Listen, "listen",
-     "kivrel listen [--source NAME] [--settings FILE] [--output SPEC]... [--frame-ms N]",
+     "kivrel listen [--source NAME] [--settings FILE] [--output SPEC]... [--frame-ms N]\n"
+     "       [--web [ADDR:]PORT]",
      "Drives the lamps from what the system plays, captured from the sound server's monitor "
      "source.\n"
      "  --source NAME     capture source (default: the monitor of the default output)\n"
-     "  --settings, --output, --frame-ms as for play\n"},
+     "  --settings, --output, --frame-ms, --web as for play\n"},
     {Command::Analyze, "analyze", "kivrel analyze FILE -o OUT.spec [--frame-ms N]",
      "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 "
      "bins\n"
@@ -46,11 +51,21 @@ constexpr CommandInfo Commands[] = {
      "  --settings FILE   settings file (required)\n"
      "  --spectrum FILE   spectrum stream (required; \"-\" = standard input)\n"
      "  --frame-ms N      milliseconds between frames, 1..1000 (default 20)\n"},
-    {Command::Demo, "demo", "kivrel demo [--output SPEC]... [--no-sound]",
+    {Command::Demo, "demo", "kivrel demo [--output SPEC]... [--no-sound] [--web [ADDR:]PORT]",
      "Plays the bundled demo clip (synthesized beats and chords) with the bundled demo settings.\n"
-     "Your own settings file is neither read nor written.\n"
+     "Your own settings file is neither read nor written (changes made on the page last until\n"
+     "the demo ends).\n"
      "  --output SPEC     as for play (default: terminal)\n"
-     "  --no-sound        do not use the sound server\n"},
+     "  --no-sound        do not use the sound server\n"
+     "  --web [ADDR:]PORT as for play\n"},
+    {Command::Web, "web",
+     "kivrel web [--settings FILE] [--web [ADDR:]PORT] [--output SPEC]... [--frame-ms N]",
+     "Serves the settings page for a settings file with no audio: the engine runs on silence, so\n"
+     "the page still shows the lamps, the curve and the running fires. Every change is saved.\n"
+     "  --settings FILE   settings file (default as for play)\n"
+     "  --web [ADDR:]PORT where the page is served (default 127.0.0.1:8080)\n"
+     "  --output SPEC     as for play (default: none)\n"
+     "  --frame-ms N      one silent frame per N ms, 1..1000 (default 20)\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -85,7 +100,7 @@ bool ParseFrameMs(std::string_view text, int* value) {
 
 std::string UsageLine(Command command) {
   if (command == Command::Help)
-    return "usage: kivrel {play|listen|analyze|simulate|demo} ... (kivrel --help)";
+    return "usage: kivrel {play|listen|analyze|simulate|demo|web} ... (kivrel --help)";
   return "usage: " + std::string(Info(command).Usage);
 }
 
@@ -103,6 +118,9 @@ std::string HelpText(std::string_view topic) {
   text += "  kivrel help COMMAND | kivrel COMMAND --help\n\n";
   text += OutputHelp;
   text += "\nCtrl-C ends a run like the plug-in's Quit: 0xFF on the port, settings saved.\n";
+  text +=
+      "With --web the settings page is served; bound to anything but loopback it asks for the\n"
+      "access token printed at start (open the printed address once).\n";
   return text;
 }
 
@@ -130,6 +148,41 @@ bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error
   *error = "unknown output '" + std::string(text) +
            "' (expected terminal, ppdev:/dev/parportN, ioport or bytes:FILE)";
   return false;
+}
+
+bool ParseWebAddress(std::string_view text, WebAddress* address, std::string* error) {
+  auto bad = [&](std::string why) {
+    *error = "--web wants [ADDR:]PORT, not '" + std::string(text) + "': " + std::move(why);
+    return false;
+  };
+  WebAddress a;
+  std::string_view port = text;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos || close == 1) return bad("an IPv6 address in brackets");
+    const std::string_view inner = text.substr(1, close - 1);
+    for (char c : inner)
+      if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'))
+        return bad("'" + std::string(inner) + "' is not an IPv6 address");
+    if (close + 1 >= text.size() || text[close + 1] != ':') return bad("a port after the address");
+    a.Host = std::string(inner);
+    port = text.substr(close + 2);
+  } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+    const std::string_view host = text.substr(0, colon);
+    if (host.empty()) return bad("an address before the colon");
+    for (char c : host)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'))
+        return bad("'" + std::string(host) + "' is not an address or host name");
+    a.Host = std::string(host);
+    port = text.substr(colon + 1);
+  }
+  int v = -1;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), v);
+  if (port.empty() || ec != std::errc{} || end != port.data() + port.size() || v < 0 || v > 65535)
+    return bad("the port is a number from 0 to 65535 (0: any free port)");
+  a.Port = v;
+  *address = a;
+  return true;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -163,6 +216,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   line.Cmd = cmd;
 
   bool seenFrameMs = false;
+  bool seenWeb = false;
+  if (cmd == Command::Web) line.Web = true;
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -195,17 +250,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     };
     const bool takesValue = name == "--settings" || name == "--spectrum" || name == "--output" ||
                             name == "--frame-ms" || name == "--source" || name == "-o" ||
-                            name == "--out";
+                            name == "--out" || name == "--web";
     const bool flag = name == "--no-sound";
     bool known = false;
     if (name == "--settings")
-      known = allowed({Command::Play, Command::Listen, Command::Simulate});
+      known = allowed({Command::Play, Command::Listen, Command::Simulate, Command::Web});
+    else if (name == "--web")
+      known = allowed({Command::Play, Command::Listen, Command::Demo, Command::Web});
     else if (name == "--spectrum")
       known = allowed({Command::Simulate});
     else if (name == "--output")
-      known = allowed({Command::Play, Command::Listen, Command::Demo});
+      known = allowed({Command::Play, Command::Listen, Command::Demo, Command::Web});
     else if (name == "--frame-ms")
-      known = allowed({Command::Play, Command::Listen, Command::Analyze, Command::Simulate});
+      known = allowed(
+          {Command::Play, Command::Listen, Command::Analyze, Command::Simulate, Command::Web});
     else if (name == "--source")
       known = allowed({Command::Listen});
     else if (name == "-o" || name == "--out")
@@ -246,6 +304,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                              ": --frame-ms wants a whole number of milliseconds "
                              "from 1 to 1000, not '" +
                              value + "'");
+    } else if (name == "--web") {
+      if (seenWeb) ok = false;
+      seenWeb = true;
+      std::string error;
+      if (ok && !ParseWebAddress(value, &line.WebAt, &error))
+        return fail(cmd, std::string(info->Name) + ": " + error);
+      line.Web = true;
     } else if (name == "--output") {
       OutputSpec spec;
       std::string error;

@@ -11,7 +11,16 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;  // the command ran and failed (missing file, device, ...)
 inline constexpr int ExitUsage = 2;    // wrong arguments
 
-enum class Command { Help, Play, Listen, Analyze, Simulate, Demo };
+enum class Command { Help, Play, Listen, Analyze, Simulate, Demo, Web };
+
+// Where the settings page is served: `--web [ADDR:]PORT`. ADDR is an IPv4 address, a host name
+// or a bracketed IPv6 address; without it the page is served on loopback only. Port 0 lets the
+// system pick a free port (the address printed at start says which).
+struct WebAddress {
+  std::string Host = "127.0.0.1";
+  int Port = 8080;
+  bool operator==(const WebAddress&) const = default;
+};
 
 struct OutputSpec {
   enum class Kind { Terminal, Ppdev, IoPort, Bytes };
@@ -30,7 +39,9 @@ struct CommandLine {
   std::string Source;     // listen: --source (empty = the default monitor)
   int FrameMs = 20;       // --frame-ms, 1..1000
   bool NoSound = false;   // play, demo: --no-sound
-  std::vector<OutputSpec> Outputs;  // empty = terminal
+  std::vector<OutputSpec> Outputs;  // empty = terminal (web: none)
+  bool Web = false;                 // play, listen, demo: --web given; always for web
+  WebAddress WebAt;                 // --web [ADDR:]PORT
 };
 
 struct ParseResult {
@@ -48,5 +59,8 @@ std::string HelpText(std::string_view topic);  // "" = overview
 
 // "terminal", "ppdev:/dev/parport0", "ioport", "bytes:FILE"; false with a message otherwise.
 bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error);
+
+// "PORT", "ADDR:PORT" or "[IPV6]:PORT"; false with a message otherwise.
+bool ParseWebAddress(std::string_view text, WebAddress* address, std::string* error);
 
 }  // namespace kivrel::host

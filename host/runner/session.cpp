@@ -52,6 +52,32 @@ void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<St
   }
 }
 
+void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& stop) {
+  if (frameMs < 1) return;
+  const StreamFrame silence{};
+  const uint64_t n = static_cast<uint64_t>(frameMs);
+  const auto start = std::chrono::steady_clock::now();
+  const uint64_t base = session.Now();
+  uint64_t t = 0;
+  session.Render(silence);
+  auto next_tick = start;
+  while (!stop.load()) {
+    const uint64_t now =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+    while (t < now) {
+      ++t;
+      if (t % n == 0) session.Render(silence);
+      session.RunUntil(base + t);
+    }
+    next_tick += std::chrono::milliseconds(1);
+    const auto wall = std::chrono::steady_clock::now();
+    if (next_tick < wall - std::chrono::milliseconds(50)) next_tick = wall;
+    std::this_thread::sleep_until(next_tick);
+  }
+}
+
 bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop) {
   const auto start = std::chrono::steady_clock::now();
   const uint64_t base = session.Now();

@@ -36,6 +36,10 @@ void RunVirtualClock(PluginSession& session, const std::vector<StreamFrame>& fra
 void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<StreamFrame>& frames,
                  int frameMs, const std::atomic<bool>& stop);
 
+// No audio: a silent frame goes to Render every frameMs of real time, and the clock follows real
+// time until `stop` is set, so the timers (engine, running fires, display) run as with music.
+void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& stop);
+
 // Live input: every new captured frame goes to Render at once; the clock follows real time
 // until `stop` is set (or capture fails: false then).
 bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop);

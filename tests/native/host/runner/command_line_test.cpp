@@ -124,6 +124,53 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
   }
 }
 
+TEST(CommandLine, WebPageAddressOnEveryRunningCommand) {
+  struct Row {
+    Args In;
+    WebAddress At;
+  } rows[] = {
+      {{"demo", "--web", "8080"}, {"127.0.0.1", 8080}},
+      {{"play", "x.wav", "--web=0.0.0.0:9000"}, {"0.0.0.0", 9000}},
+      {{"listen", "--web", "[::1]:0"}, {"::1", 0}},
+      {{"web", "--web", "kivrel-box.local:80"}, {"kivrel-box.local", 80}},
+      {{"web", "--settings", "s.reg"}, {"127.0.0.1", 8080}},
+  };
+  for (const Row& r : rows) {
+    ParseResult p = ParseCommandLine(r.In);
+    ASSERT_TRUE(p.Ok) << r.In[0] << ": " << p.Error;
+    EXPECT_TRUE(p.Line.Web) << r.In[0];
+    EXPECT_EQ(p.Line.WebAt, r.At) << r.In[0];
+  }
+  ParseResult web = ParseCommandLine({"web", "--settings", "s.reg", "--output", "bytes:b"});
+  ASSERT_TRUE(web.Ok) << web.Error;
+  EXPECT_EQ(web.Line.Cmd, Command::Web);
+  EXPECT_EQ(web.Line.Settings, "s.reg");
+  EXPECT_FALSE(ParseCommandLine({"demo"}).Line.Web);
+}
+
+TEST(CommandLine, RefusesAWebAddressThatIsNone) {
+  struct Row {
+    Args In;
+    std::string Says;
+  } rows[] = {
+      {{"demo", "--web"}, "--web needs a value"},
+      {{"demo", "--web", "http"}, "the port is a number"},
+      {{"demo", "--web", "65536"}, "the port is a number"},
+      {{"demo", "--web", ":80"}, "an address before the colon"},
+      {{"demo", "--web", "a/b:80"}, "not an address or host name"},
+      {{"demo", "--web", "[::1]"}, "a port after the address"},
+      {{"demo", "--web", "[zz]:80"}, "not an IPv6 address"},
+      {{"demo", "--web", "1", "--web", "2"}, "given twice"},
+      {{"simulate", "--settings", "s", "--spectrum", "a", "--web", "1"}, "unknown option"},
+      {{"web", "x"}, "unexpected argument"},
+  };
+  for (const Row& r : rows) {
+    ParseResult p = ParseCommandLine(r.In);
+    EXPECT_FALSE(p.Ok) << r.In.back();
+    EXPECT_NE(p.Error.find(r.Says), std::string::npos) << r.In.back() << " -> " << p.Error;
+  }
+}
+
 TEST(CommandLine, ArgumentsAfterDoubleDashArePositional) {
   ParseResult p = ParseCommandLine({"play", "--", "--odd-name.wav"});
   ASSERT_TRUE(p.Ok) << p.Error;
