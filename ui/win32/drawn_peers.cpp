@@ -5,29 +5,15 @@
 
 #include <algorithm>
 
-#include "peer_base.h"
+#include "click_tracker.h"
+#include "gdi.h"
+#include "peer_makers.h"
 #include "ui/controls.h"
 #include "ui/form.h"
+#include "window_peer.h"
 
 namespace ui::win32 {
 namespace {
-
-void Frame3D(HDC dc, RECT& r, COLORREF topLeft, COLORREF bottomRight, int width) {
-  for (int i = 0; i < width && r.right - r.left > 1 && r.bottom - r.top > 1; ++i) {
-    HPEN tl = CreatePen(PS_SOLID, 1, topLeft), br = CreatePen(PS_SOLID, 1, bottomRight);
-    HGDIOBJ old = SelectObject(dc, tl);
-    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-    LineTo(dc, r.left, r.top);
-    LineTo(dc, r.right - 1, r.top);
-    SelectObject(dc, br);
-    LineTo(dc, r.right - 1, r.bottom - 1);
-    LineTo(dc, r.left - 1, r.bottom - 1);
-    SelectObject(dc, old);
-    DeleteObject(tl);
-    DeleteObject(br);
-    InflateRect(&r, -1, -1);
-  }
-}
 
 // --- Panel -----------------------------------------------------------------------------------
 
@@ -101,14 +87,6 @@ class BevelPeer final : public WindowPeer {
         const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), sh = GetSysColor(COLOR_BTNSHADOW);
         const bool lowered = bevel_.Style() == bsLowered;
         const COLORREF first = lowered ? sh : hi, second = lowered ? hi : sh;
-        auto line = [&](int x0, int y0, int x1, int y1, COLORREF c) {
-          HPEN pen = CreatePen(PS_SOLID, 1, c);
-          HGDIOBJ old = SelectObject(dc, pen);
-          MoveToEx(dc, x0, y0, nullptr);
-          LineTo(dc, x1, y1);
-          SelectObject(dc, old);
-          DeleteObject(pen);
-        };
         const int w = r.right, h = r.bottom;
         switch (bevel_.Shape()) {
           case bsBox: {
@@ -126,20 +104,20 @@ class BevelPeer final : public WindowPeer {
             break;
           }
           case bsTopLine:
-            line(0, 0, w, 0, first);
-            line(0, 1, w, 1, second);
+            Line(dc, 0, 0, w, 0, first);
+            Line(dc, 0, 1, w, 1, second);
             break;
           case bsBottomLine:
-            line(0, h - 2, w, h - 2, first);
-            line(0, h - 1, w, h - 1, second);
+            Line(dc, 0, h - 2, w, h - 2, first);
+            Line(dc, 0, h - 1, w, h - 1, second);
             break;
           case bsLeftLine:
-            line(0, 0, 0, h, first);
-            line(1, 0, 1, h, second);
+            Line(dc, 0, 0, 0, h, first);
+            Line(dc, 1, 0, 1, h, second);
             break;
           case bsRightLine:
-            line(w - 2, 0, w - 2, h, first);
-            line(w - 1, 0, w - 1, h, second);
+            Line(dc, w - 2, 0, w - 2, h, first);
+            Line(dc, w - 1, 0, w - 1, h, second);
             break;
           default: break;
         }
@@ -162,23 +140,23 @@ class BevelPeer final : public WindowPeer {
   // The window is clipped to the lines it draws, so controls under it stay visible.
   void Shape() {
     const int w = bevel_.Width(), h = bevel_.Height();
-    HRGN rgn = nullptr;
+    OwnedRegion rgn;
     switch (bevel_.Shape()) {
-      case bsBox: rgn = CreateRectRgn(0, 0, w, h); break;
+      case bsBox: rgn = OwnedRegion(CreateRectRgn(0, 0, w, h)); break;
       case bsFrame: {
-        rgn = CreateRectRgn(0, 0, w, h);
-        HRGN hole = CreateRectRgn(2, 2, std::max(2, w - 2), std::max(2, h - 2));
-        CombineRgn(rgn, rgn, hole, RGN_DIFF);
-        DeleteObject(hole);
+        rgn = OwnedRegion(CreateRectRgn(0, 0, w, h));
+        OwnedRegion hole(CreateRectRgn(2, 2, std::max(2, w - 2), std::max(2, h - 2)));
+        CombineRgn(rgn.Get(), rgn.Get(), hole.Get(), RGN_DIFF);
         break;
       }
-      case bsTopLine: rgn = CreateRectRgn(0, 0, w, 2); break;
-      case bsBottomLine: rgn = CreateRectRgn(0, h - 2, w, h); break;
-      case bsLeftLine: rgn = CreateRectRgn(0, 0, 2, h); break;
-      case bsRightLine: rgn = CreateRectRgn(w - 2, 0, w, h); break;
-      default: rgn = CreateRectRgn(0, 0, 0, 0); break;
+      case bsTopLine: rgn = OwnedRegion(CreateRectRgn(0, 0, w, 2)); break;
+      case bsBottomLine: rgn = OwnedRegion(CreateRectRgn(0, h - 2, w, h)); break;
+      case bsLeftLine: rgn = OwnedRegion(CreateRectRgn(0, 0, 2, h)); break;
+      case bsRightLine: rgn = OwnedRegion(CreateRectRgn(w - 2, 0, w, h)); break;
+      default: rgn = OwnedRegion(CreateRectRgn(0, 0, 0, 0)); break;
     }
-    SetWindowRgn(hwnd_, rgn, TRUE);  // the window owns the region from here on
+    // The window owns the region once it took it.
+    if (SetWindowRgn(hwnd_, rgn.Get(), TRUE)) rgn.Release();
   }
   Bevel& bevel_;
 };
@@ -265,13 +243,10 @@ class LabelPeer final : public WindowPeer {
     if (!label_.AutoSize()) return b;
     std::wstring text = CaptionText();
     if (text.empty()) text = L" ";
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, State().FontFor(label_.Font()));
-    RECT r{0, 0, label_.WordWrap() ? std::max(b.Width(), 1) : 0, 0};
-    DrawTextW(dc, text.c_str(), int(text.size()), &r,
-              DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | (label_.WordWrap() ? DT_WORDBREAK : 0));
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    const RECT r =
+        MeasureText(State().FontFor(label_.Font()), text,
+                    RECT{0, 0, label_.WordWrap() ? std::max(b.Width(), 1) : 0, 0},
+                    DT_EXPANDTABS | DT_NOPREFIX | (label_.WordWrap() ? DT_WORDBREAK : 0));
     const int w = label_.WordWrap() ? b.Width() : r.right;
     int left = b.Left;
     if (!label_.WordWrap()) {
@@ -410,14 +385,13 @@ class ImagePeer final : public WindowPeer {
   void Invalidate(const Rect& area) override {
     if (!hwnd_ || !IsWindowVisible(hwnd_)) return;
     // The picture's changed pixels go to the window at once.
-    HDC dc = GetDC(hwnd_);
+    WindowDc dc(hwnd_);
     if (image_.Stretch()) {
-      PaintPicture(dc);
+      PaintPicture(dc.Get());
     } else {
       Point o = Origin();
-      BlitBitmap(dc, o.X + area.Left, o.Y + area.Top, image_.Picture(), area);
+      BlitBitmap(dc.Get(), o.X + area.Left, o.Y + area.Top, image_.Picture(), area);
     }
-    ReleaseDC(hwnd_, dc);
   }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
     switch (msg) {
@@ -459,16 +433,7 @@ class ImagePeer final : public WindowPeer {
       BlitBitmap(dc, o.X, o.Y, pic, pic.Bounds());
       return;
     }
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = pic.Width();
-    bmi.bmiHeader.biHeight = -pic.Height();
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 24;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, 0, 0, image_.Width(), image_.Height(), 0, 0, pic.Width(), pic.Height(),
-                  pic.Data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+    StretchBitmap(dc, RECT{0, 0, image_.Width(), image_.Height()}, pic);
   }
   Image& image_;
 };
@@ -664,18 +629,26 @@ class GridPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ui::Peer> MakeDrawnPeer(Win32Backend& b, Control& c) {
-  switch (c.Kind()) {
-    case ControlKind::Panel: return MakePeer<PanelPeer, Panel>(b, c);
-    case ControlKind::Bevel: return MakePeer<BevelPeer, Bevel>(b, c);
-    case ControlKind::TabSheet: return MakePeer<TabSheetPeer, TabSheet>(b, c);
-    case ControlKind::Label:
-    case ControlKind::SkinLabel: return MakePeer<LabelPeer, Label>(b, c);
-    case ControlKind::SpeedButton: return MakePeer<SpeedButtonPeer, SpeedButton>(b, c);
-    case ControlKind::Image: return MakePeer<ImagePeer, Image>(b, c);
-    case ControlKind::StringGrid: return MakePeer<GridPeer, StringGrid>(b, c);
-    default: return nullptr;
-  }
+std::unique_ptr<ui::Peer> MakePanelPeer(Win32Backend& b, Control& c) {
+  return MakePeer<PanelPeer, Panel>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeBevelPeer(Win32Backend& b, Control& c) {
+  return MakePeer<BevelPeer, Bevel>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeTabSheetPeer(Win32Backend& b, Control& c) {
+  return MakePeer<TabSheetPeer, TabSheet>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeLabelPeer(Win32Backend& b, Control& c) {
+  return MakePeer<LabelPeer, Label>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeSpeedButtonPeer(Win32Backend& b, Control& c) {
+  return MakePeer<SpeedButtonPeer, SpeedButton>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeImagePeer(Win32Backend& b, Control& c) {
+  return MakePeer<ImagePeer, Image>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeGridPeer(Win32Backend& b, Control& c) {
+  return MakePeer<GridPeer, StringGrid>(b, c);
 }
 
 }  // namespace ui::win32

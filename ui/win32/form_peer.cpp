@@ -6,12 +6,26 @@
 
 #include <algorithm>
 
-#include "peer_base.h"
+#include "gdi.h"
+#include "peer_makers.h"
 #include "ui/application.h"
 #include "ui/form.h"
+#include "window_classes.h"
+#include "window_peer.h"
 
 namespace ui::win32 {
 namespace {
+
+ShiftState ShiftFromKeys(WPARAM keys) {
+  ShiftState s = 0;
+  if (keys & MK_SHIFT) s |= ssShift;
+  if (keys & MK_CONTROL) s |= ssCtrl;
+  if (keys & MK_LBUTTON) s |= ssLeft;
+  if (keys & MK_RBUTTON) s |= ssRight;
+  if (keys & MK_MBUTTON) s |= ssMiddle;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
 
 class FormPeer final : public WindowPeer {
  public:
@@ -30,9 +44,8 @@ class FormPeer final : public WindowPeer {
   void Invalidate(const Rect& area) override {
     if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_)) return;
     // What a handler painted reaches the screen at once, in one blit of our pixels.
-    HDC dc = GetDC(hwnd_);
-    BlitBitmap(dc, area.Left, area.Top, form_.ClientBitmap(), area);
-    ReleaseDC(hwnd_, dc);
+    WindowDc dc(hwnd_);
+    BlitBitmap(dc.Get(), area.Left, area.Top, form_.ClientBitmap(), area);
   }
 
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
@@ -63,10 +76,8 @@ class FormPeer final : public WindowPeer {
       }
       case WM_PAINT: {
         // The system's own repaint shows the form's colour; whoever draws restores the rest.
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
-        FillRect(dc, &ps.rcPaint, State().BrushFor(ColourOf(form_.Colour())));
-        EndPaint(hwnd_, &ps);
+        PaintDc dc(hwnd_);
+        FillRect(dc.Get(), &dc.Dirty(), State().BrushFor(ColourOf(form_.Colour())));
         result = 0;
         return true;
       }
@@ -277,10 +288,9 @@ class FormPeer final : public WindowPeer {
     RECT inner{o.x - wr.left, o.y - wr.top, o.x - wr.left + cr.right, o.y - wr.top + cr.bottom};
     RECT outer = inner;
     InflateRect(&outer, bw, bw);
-    HDC dc = GetWindowDC(hwnd_);
-    ExcludeClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
-    FillRect(dc, &outer, State().BrushFor(ColourOf(form_.Colour())));
-    ReleaseDC(hwnd_, dc);
+    WindowDc dc(hwnd_, WindowDc::Whole);
+    ExcludeClipRect(dc.Get(), inner.left, inner.top, inner.right, inner.bottom);
+    FillRect(dc.Get(), &outer, State().BrushFor(ColourOf(form_.Colour())));
   }
 
   HWND OwnerWindow() const {
@@ -360,9 +370,7 @@ class FormPeer final : public WindowPeer {
 }  // namespace
 
 std::unique_ptr<ui::Peer> MakeFormPeer(Win32Backend& backend, Control& control) {
-  auto peer = std::make_unique<FormPeer>(backend, static_cast<Form&>(control));
-  if (!peer->Handle()) return nullptr;
-  return peer;
+  return MakePeer<FormPeer, Form>(backend, control);
 }
 
 }  // namespace ui::win32

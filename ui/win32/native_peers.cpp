@@ -8,22 +8,14 @@
 
 #include <algorithm>
 
-#include "peer_base.h"
+#include "gdi.h"
+#include "peer_makers.h"
 #include "ui/controls.h"
 #include "ui/form.h"
+#include "window_peer.h"
 
 namespace ui::win32 {
 namespace {
-
-int TextHeight(HFONT font) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
-}
 
 // --- Track bar -------------------------------------------------------------------------------
 
@@ -289,12 +281,8 @@ class CheckListPeer final : public WindowPeer {
     const bool selected = (di->itemState & ODS_SELECTED) != 0;
     COLORREF colour = ColourOf(list_.Enabled() ? list_.Font().Colour : clGrayText);
     if (selected) {
-      std::wstring t = Wide(list_.Item(index));
-      SIZE size{};
-      HGDIOBJ old = SelectObject(dc, CurrentFont());
-      GetTextExtentPoint32W(dc, t.c_str(), int(t.size()), &size);
-      SelectObject(dc, old);
-      RECT h{text.left, text.top, std::min<LONG>(text.right, text.left + size.cx + 4), text.bottom};
+      const int width = TextWidth(dc, CurrentFont(), Wide(list_.Item(index)));
+      RECT h{text.left, text.top, std::min<LONG>(text.right, text.left + width + 4), text.bottom};
       FillRect(dc, &h, GetSysColorBrush(COLOR_HIGHLIGHT));
       colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
       if (di->itemState & ODS_FOCUS) DrawFocusRect(dc, &h);
@@ -613,20 +601,35 @@ class UpDownPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ui::Peer> MakeNativePeer(Win32Backend& b, Control& c) {
-  switch (c.Kind()) {
-    case ControlKind::TrackBar: return MakePeer<TrackBarPeer, TrackBar>(b, c);
-    case ControlKind::Button: return MakePeer<ButtonPeer, Button>(b, c);
-    case ControlKind::CheckBox: return MakePeer<CheckBoxPeer, CheckBox>(b, c);
-    case ControlKind::GroupBox: return MakePeer<GroupPeer, Control>(b, c);
-    case ControlKind::RadioGroup: return MakePeer<RadioGroupPeer, RadioGroup>(b, c);
-    case ControlKind::CheckListBox: return MakePeer<CheckListPeer, CheckListBox>(b, c);
-    case ControlKind::ComboBox: return MakePeer<ComboPeer, ComboBox>(b, c);
-    case ControlKind::PageControl: return MakePeer<PageControlPeer, PageControl>(b, c);
-    case ControlKind::Edit: return MakePeer<EditPeer, Edit>(b, c);
-    case ControlKind::UpDown: return MakePeer<UpDownPeer, UpDown>(b, c);
-    default: return nullptr;
-  }
+std::unique_ptr<ui::Peer> MakeTrackBarPeer(Win32Backend& b, Control& c) {
+  return MakePeer<TrackBarPeer, TrackBar>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeButtonPeer(Win32Backend& b, Control& c) {
+  return MakePeer<ButtonPeer, Button>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeCheckBoxPeer(Win32Backend& b, Control& c) {
+  return MakePeer<CheckBoxPeer, CheckBox>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeGroupBoxPeer(Win32Backend& b, Control& c) {
+  return MakePeer<GroupPeer, Control>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeRadioGroupPeer(Win32Backend& b, Control& c) {
+  return MakePeer<RadioGroupPeer, RadioGroup>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeCheckListPeer(Win32Backend& b, Control& c) {
+  return MakePeer<CheckListPeer, CheckListBox>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeComboBoxPeer(Win32Backend& b, Control& c) {
+  return MakePeer<ComboPeer, ComboBox>(b, c);
+}
+std::unique_ptr<ui::Peer> MakePageControlPeer(Win32Backend& b, Control& c) {
+  return MakePeer<PageControlPeer, PageControl>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeEditPeer(Win32Backend& b, Control& c) {
+  return MakePeer<EditPeer, Edit>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeUpDownPeer(Win32Backend& b, Control& c) {
+  return MakePeer<UpDownPeer, UpDown>(b, c);
 }
 
 }  // namespace ui::win32

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 
-#include "peer_base.h"
+#include "click_tracker.h"
+#include "gdi.h"
+#include "peer_makers.h"
 #include "ui/skin.h"
+#include "window_peer.h"
 
 namespace ui::win32 {
 namespace {
@@ -23,17 +26,6 @@ COLORREF Tint(COLORREF c, int percent) {  // towards white
 // The face of a skinned panel: a little lighter than what it lies on.
 COLORREF PanelFace(COLORREF under) { return Tint(under, 25); }
 
-void Box(HDC dc, const RECT& r, COLORREF fill, COLORREF edge) {
-  HPEN pen = CreatePen(PS_SOLID, 1, edge);
-  HBRUSH brush = CreateSolidBrush(fill);
-  HGDIOBJ op = SelectObject(dc, pen), ob = SelectObject(dc, brush);
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, op);
-  SelectObject(dc, ob);
-  DeleteObject(pen);
-  DeleteObject(brush);
-}
-
 // Paints what a skinned control lies on and answers its colour: a skinned panel's face, or its
 // parent's own look.
 class SkinPeerBase : public WindowPeer {
@@ -44,9 +36,7 @@ class SkinPeerBase : public WindowPeer {
     if (parent && parent->Kind() == ControlKind::SkinPanel) {
       Control* under = parent->Parent();
       COLORREF face = PanelFace(ColourOf(under ? under->Colour() : parent->Colour()));
-      HBRUSH b = CreateSolidBrush(face);
-      FillRect(dc, &r, b);
-      DeleteObject(b);
+      FillSolid(dc, r, face);
       return face;
     }
     PaintParentBackground(dc, r);
@@ -76,13 +66,13 @@ class SkinPanelPeer final : public WindowPeer {
       Box(dc, r, PanelFace(base), Shade(base, 55));
       RECT inner = r;
       InflateRect(&inner, -1, -1);
-      HPEN light = CreatePen(PS_SOLID, 1, Tint(base, 70));
-      HGDIOBJ old = SelectObject(dc, light);
-      MoveToEx(dc, inner.left, inner.bottom - 1, nullptr);
-      LineTo(dc, inner.left, inner.top);
-      LineTo(dc, inner.right, inner.top);
-      SelectObject(dc, old);
-      DeleteObject(light);
+      {
+        OwnedPen light = SolidPen(Tint(base, 70));
+        Selected pen(dc, light.Get());
+        MoveToEx(dc, inner.left, inner.bottom - 1, nullptr);
+        LineTo(dc, inner.left, inner.top);
+        LineTo(dc, inner.right, inner.top);
+      }
       if (panel_.ShowCaption() && !panel_.Caption().empty())
         DrawTextIn(dc, CurrentFont(), ColourOf(panel_.Font().Colour), CaptionText(), r,
                    DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -193,8 +183,8 @@ class SkinSliderPeer final : public SkinPeerBase {
                              : RECT{kThumb / 2, h / 2 - 2, w - kThumb / 2, h / 2 + 2};
     Box(dc, groove, Shade(base, 70), dark);
     if (slider_.ShowTicks()) {
-      HPEN pen = CreatePen(PS_SOLID, 1, dark);
-      HGDIOBJ old = SelectObject(dc, pen);
+      OwnedPen ticks = SolidPen(dark);
+      Selected pen(dc, ticks.Get());
       for (int i = 0; i <= 10; ++i) {
         const int at = kThumb / 2 + (Length() - kThumb) * i / 10;
         if (Vertical()) {
@@ -209,8 +199,6 @@ class SkinSliderPeer final : public SkinPeerBase {
           LineTo(dc, at, h - 1);
         }
       }
-      SelectObject(dc, old);
-      DeleteObject(pen);
     }
     const int c = ThumbCentre();
     RECT thumb = Vertical() ? RECT{2, c - kThumb / 2, w - 2, c - kThumb / 2 + kThumb}
@@ -278,13 +266,11 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
     RECT box{2, (r.bottom - size) / 2, 2 + size, (r.bottom - size) / 2 + size};
     Box(dc, box, Tint(base, 75), Shade(base, box_.Enabled() ? 40 : 70));
     if (box_.Checked()) {
-      HPEN pen = CreatePen(PS_SOLID, 2, Shade(base, 25));
-      HGDIOBJ old = SelectObject(dc, pen);
+      OwnedPen mark = SolidPen(Shade(base, 25), 2);
+      Selected pen(dc, mark.Get());
       MoveToEx(dc, box.left + 3, box.top + size / 2, nullptr);
       LineTo(dc, box.left + size / 2 - 1, box.bottom - 4);
       LineTo(dc, box.right - 3, box.top + 3);
-      SelectObject(dc, old);
-      DeleteObject(pen);
     }
     if (!box_.Caption().empty()) {
       RECT t{box.right + 4, 0, r.right, r.bottom};
@@ -303,14 +289,14 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
 
 }  // namespace
 
-std::unique_ptr<ui::Peer> MakeSkinPeer(Win32Backend& b, Control& c) {
-  switch (c.Kind()) {
-    case ControlKind::SkinPanel: return MakePeer<SkinPanelPeer, SkinPanel>(b, c);
-    case ControlKind::SkinSlider: return MakePeer<SkinSliderPeer, SkinSlider>(b, c);
-    case ControlKind::SkinCheckBox: return MakePeer<SkinCheckBoxPeer, SkinCheckBox>(b, c);
-    case ControlKind::SkinLabel: return MakeDrawnPeer(b, c);
-    default: return nullptr;
-  }
+std::unique_ptr<ui::Peer> MakeSkinPanelPeer(Win32Backend& b, Control& c) {
+  return MakePeer<SkinPanelPeer, SkinPanel>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeSkinSliderPeer(Win32Backend& b, Control& c) {
+  return MakePeer<SkinSliderPeer, SkinSlider>(b, c);
+}
+std::unique_ptr<ui::Peer> MakeSkinCheckBoxPeer(Win32Backend& b, Control& c) {
+  return MakePeer<SkinCheckBoxPeer, SkinCheckBox>(b, c);
 }
 
 }  // namespace ui::win32

@@ -1,0 +1,121 @@
+#include "gdi.h"
+
+#include <algorithm>
+
+namespace ui::win32 {
+
+BITMAPINFO BitmapInfo24(int width, int rows) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -rows;  // negative: the first row is the top one
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
+void BlitBitmap(HDC dc, int x, int y, const ui::Bitmap& bitmap, const Rect& want) {
+  Rect area = Intersect(want, bitmap.Bounds());
+  if (area.IsEmpty()) return;
+  x += area.Left - want.Left;
+  y += area.Top - want.Top;
+  // The rows of the area only, starting at its first row.
+  const BITMAPINFO bmi = BitmapInfo24(bitmap.Width(), area.Height());
+  SetDIBitsToDevice(dc, x, y, DWORD(area.Width()), DWORD(area.Height()), area.Left, 0, 0,
+                    UINT(area.Height()), bitmap.Row(area.Top), &bmi, DIB_RGB_COLORS);
+}
+
+void StretchBitmap(HDC dc, const RECT& to, const ui::Bitmap& bitmap) {
+  const BITMAPINFO bmi = BitmapInfo24(bitmap.Width(), bitmap.Height());
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0, 0, bitmap.Width(),
+                bitmap.Height(), bitmap.Data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void DrawTextIn(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, RECT r,
+                UINT format) {
+  Selected selected(dc, font);
+  SetTextColor(dc, colour);
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, text.c_str(), int(text.size()), &r, format | DT_NOPREFIX);
+}
+
+int TextHeight(HFONT font) {
+  WindowDc screen(nullptr);
+  Selected selected(screen.Get(), font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(screen.Get(), &tm);
+  return tm.tmHeight;
+}
+
+int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
+  Selected selected(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+  return size.cx;
+}
+
+RECT MeasureText(HFONT font, const std::wstring& text, RECT r, UINT format) {
+  WindowDc screen(nullptr);
+  Selected selected(screen.Get(), font);
+  DrawTextW(screen.Get(), text.c_str(), int(text.size()), &r, format | DT_CALCRECT);
+  return r;
+}
+
+void Frame3D(HDC dc, RECT& r, COLORREF topLeft, COLORREF bottomRight, int width) {
+  if (width <= 0) return;
+  OwnedPen tl = SolidPen(topLeft), br = SolidPen(bottomRight);
+  for (int i = 0; i < width && r.right - r.left > 1 && r.bottom - r.top > 1; ++i) {
+    Selected pen(dc, tl.Get());
+    MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+    LineTo(dc, r.left, r.top);
+    LineTo(dc, r.right - 1, r.top);
+    pen.Swap(br.Get());
+    LineTo(dc, r.right - 1, r.bottom - 1);
+    LineTo(dc, r.left - 1, r.bottom - 1);
+    InflateRect(&r, -1, -1);
+  }
+}
+
+void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
+  OwnedPen pen = SolidPen(colour);
+  Selected selected(dc, pen.Get());
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
+}
+
+void Box(HDC dc, const RECT& r, COLORREF fill, COLORREF edge) {
+  OwnedPen pen = SolidPen(edge);
+  OwnedBrush brush = SolidBrush(fill);
+  Selected selectedPen(dc, pen.Get());
+  Selected selectedBrush(dc, brush.Get());
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+}
+
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  OwnedBrush brush = SolidBrush(colour);
+  FillRect(dc, &r, brush.Get());
+}
+
+namespace {
+RECT ClientOf(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+}  // namespace
+
+BufferedPaint::BufferedPaint(HWND hwnd)
+    : paint_(hwnd),
+      client_(ClientOf(hwnd)),
+      mem_(paint_.Get()),
+      bitmap_(CreateCompatibleBitmap(paint_.Get(), std::max<LONG>(client_.right, 1),
+                                     std::max<LONG>(client_.bottom, 1))),
+      selected_(mem_.Get(), bitmap_.Get()) {}
+
+BufferedPaint::~BufferedPaint() {
+  BitBlt(paint_.Get(), 0, 0, client_.right, client_.bottom, mem_.Get(), 0, 0, SRCCOPY);
+}
+
+}  // namespace ui::win32
