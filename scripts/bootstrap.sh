@@ -28,6 +28,7 @@ declare -A probes=(
   [libkissfft-dev]=/usr/include/kissfft/kiss_fftr.h
   [libsndfile1-dev]=/usr/include/sndfile.h
   [libpulse-dev]=/usr/include/pulse/simple.h
+  [libgpiod-dev]=/usr/include/gpiod.h
 )
 
 missing=()

@@ -57,6 +57,16 @@ void WarnAboutPortAddress(const char* command, const CommandLine& line,
   }
 }
 
+// The outputs of a run: the terminal line follows the plug-in's state, the network outputs keep
+// their identifier in the settings, and an output that fails mid-run ends the run in order.
+OutputContext RunOutputs(SettingsFile& settings) {
+  OutputContext context;
+  context.State = &kivrel::PluginState();
+  context.Settings = &settings;
+  context.Stop = &g_stop;
+  return context;
+}
+
 int Fail(const char* command, const std::string& message) {
   std::fprintf(stderr, "kivrel %s: %s\n", command, message.c_str());
   return ExitFailure;
@@ -144,7 +154,7 @@ Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double
 int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
                const std::vector<StreamFrame>& frames, std::unique_ptr<AudioSource> audio) {
   std::string error;
-  auto outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
+  auto outputs = OpenOutputs(line.Outputs, RunOutputs(reg), &error);
   if (!outputs) return Fail(command, error);
   CatchStopSignals();
   LinuxPluginHost host(reg, *outputs);
@@ -154,6 +164,7 @@ int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
       StartPlayback(line.NoSound, std::move(audio), double(frames.size()) * line.FrameMs, command);
   RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
   if (playback.Player) playback.Player->Stop();
+  outputs->BeginQuit();
   host.Quit();
   int rc = ExitOk;
   if (!outputs->Close(&error)) rc = Fail(command, error);
@@ -196,7 +207,7 @@ int RunListen(const CommandLine& line) {
   if (!reg) return Fail("listen", error);
   auto capture = PulseCapture::Connect(line.Source, line.FrameMs, &error);
   if (!capture) return Fail("listen", "needs a sound server to capture from: " + error);
-  auto outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
+  auto outputs = OpenOutputs(line.Outputs, RunOutputs(*reg), &error);
   if (!outputs) return Fail("listen", error);
   CatchStopSignals();
   std::fprintf(stderr, "kivrel listen: following what the system plays (Ctrl-C ends)\n");
@@ -206,6 +217,7 @@ int RunListen(const CommandLine& line) {
   capture->Start();
   const bool ok = RunLive(host, *capture, g_stop);
   capture->Stop();
+  outputs->BeginQuit();
   host.Quit();
   int rc = ExitOk;
   if (!ok) rc = Fail("listen", capture->Error());
@@ -222,7 +234,7 @@ int RunWeb(const CommandLine& line) {
   if (!reg) return Fail("web", error);
   std::unique_ptr<FanoutOutput> outputs = std::make_unique<FanoutOutput>();
   if (!line.Outputs.empty()) {
-    outputs = OpenOutputs(line.Outputs, &kivrel::PluginState(), &error);
+    outputs = OpenOutputs(line.Outputs, RunOutputs(*reg), &error);
     if (!outputs) return Fail("web", error);
   }
   CatchStopSignals();
@@ -230,6 +242,7 @@ int RunWeb(const CommandLine& line) {
   host.Init();
   WarnAboutPortAddress("web", line, host);
   RunSilence(host, line.FrameMs, g_stop);
+  outputs->BeginQuit();
   host.Quit();
   int rc = ExitOk;
   if (!outputs->Close(&error)) rc = Fail("web", error);

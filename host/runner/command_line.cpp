@@ -80,14 +80,6 @@ const CommandInfo& Info(Command cmd) {
   return Commands[0];
 }
 
-constexpr std::string_view OutputHelp =
-    "Outputs (--output SPEC):\n"
-    "  terminal              the eight lamps as a live line with a level bar (default)\n"
-    "  ppdev:/dev/parportN   a parallel port through the kernel's ppdev driver\n"
-    "  ioport                the data register at the settings' port address through /dev/port\n"
-    "                        (needs root)\n"
-    "  bytes:FILE            one byte per engine tick into FILE (\"-\" = standard output)\n";
-
 bool ParseFrameMs(std::string_view text, int* value) {
   int v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -108,7 +100,7 @@ std::string HelpText(std::string_view topic) {
   if (const CommandInfo* c = FindCommand(topic)) {
     std::string text = "usage: " + std::string(c->Usage) + "\n\n" + std::string(c->Help);
     if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate)
-      text += "\n" + std::string(OutputHelp);
+      text += "\n" + std::string(OutputHelpText());
     return text;
   }
   std::string text =
@@ -116,38 +108,14 @@ std::string HelpText(std::string_view topic) {
       "usage:\n";
   for (const CommandInfo& c : Commands) text += "  " + std::string(c.Usage) + "\n";
   text += "  kivrel help COMMAND | kivrel COMMAND --help\n\n";
-  text += OutputHelp;
-  text += "\nCtrl-C ends a run like the plug-in's Quit: 0xFF on the port, settings saved.\n";
+  text += OutputHelpText();
+  text +=
+      "\nCtrl-C ends a run like the plug-in's Quit: 0xFF on the port (the network, GPIO and "
+      "serial\nlamps off), settings saved.\n";
   text +=
       "With --web the settings page is served; bound to anything but loopback it asks for the\n"
       "access token printed at start (open the printed address once).\n";
   return text;
-}
-
-bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error) {
-  auto prefixed = [&](std::string_view prefix, OutputSpec::Kind kind) -> std::optional<bool> {
-    if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
-    std::string_view rest = text.substr(prefix.size());
-    if (rest.empty()) {
-      *error = "output '" + std::string(text) + "' needs a path after the colon";
-      return false;
-    }
-    *spec = OutputSpec{kind, std::string(rest)};
-    return true;
-  };
-  if (text == "terminal") {
-    *spec = OutputSpec{OutputSpec::Kind::Terminal, {}};
-    return true;
-  }
-  if (text == "ioport") {
-    *spec = OutputSpec{OutputSpec::Kind::IoPort, {}};
-    return true;
-  }
-  if (auto r = prefixed("ppdev:", OutputSpec::Kind::Ppdev)) return *r;
-  if (auto r = prefixed("bytes:", OutputSpec::Kind::Bytes)) return *r;
-  *error = "unknown output '" + std::string(text) +
-           "' (expected terminal, ppdev:/dev/parportN, ioport or bytes:FILE)";
-  return false;
 }
 
 bool ParseWebAddress(std::string_view text, WebAddress* address, std::string* error) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output_spec.h"
+
 namespace kivrel::host {
 
 inline constexpr int ExitOk = 0;
@@ -20,13 +22,6 @@ struct WebAddress {
   std::string Host = "127.0.0.1";
   int Port = 8080;
   bool operator==(const WebAddress&) const = default;
-};
-
-struct OutputSpec {
-  enum class Kind { Terminal, Ppdev, IoPort, Bytes };
-  Kind Type = Kind::Terminal;
-  std::string Path;  // the device of ppdev:, the file of bytes: ("-" = standard output)
-  bool operator==(const OutputSpec&) const = default;
 };
 
 struct CommandLine {
@@ -56,9 +51,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);  // without 
 // "kivrel: ..." messages
 std::string UsageLine(Command command);
 std::string HelpText(std::string_view topic);  // "" = overview
-
-// "terminal", "ppdev:/dev/parport0", "ioport", "bytes:FILE"; false with a message otherwise.
-bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error);
 
 // "PORT", "ADDR:PORT" or "[IPV6]:PORT"; false with a message otherwise.
 bool ParseWebAddress(std::string_view text, WebAddress* address, std::string* error);

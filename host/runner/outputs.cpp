@@ -5,8 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "component_id.h"
+#include "output_artnet.h"
+#include "output_gpio.h"
+#include "output_sacn.h"
+#include "output_serial.h"
 #include "platform/posix/dev_port_output.h"
 #include "platform/posix/ppdev_port_output.h"
+#include "relay_protection.h"
 
 namespace kivrel::host {
 
@@ -117,7 +123,67 @@ bool BytesOutput::Close(std::string* error) {
   return ok;
 }
 
+namespace {
+
+// The terminal, byte files and parallel ports: bytes passed as they are, Quit's 0xFF included.
+class PassThroughOutput : public LampOutput {
+ public:
+  explicit PassThroughOutput(std::unique_ptr<platform::PortOutput> output)
+      : output_(std::move(output)) {}
+  void WriteByte(uint16_t address, uint8_t value) override { output_->WriteByte(address, value); }
+  bool Close(std::string* error) override {
+    std::string message;
+    platform::PortOutput* o = output_.get();
+    if (auto* t = dynamic_cast<TerminalOutput*>(o)) t->Finish();
+    if (auto* b = dynamic_cast<BytesOutput*>(o)) b->Close(&message);
+    if (auto* p = dynamic_cast<platform::posix::PpdevPortOutput*>(o)) {
+      message = p->WriteError();
+      p->Close();
+    }
+    if (auto* d = dynamic_cast<platform::posix::DevPortOutput*>(o)) {
+      message = d->WriteError();
+      d->Close();
+    }
+    if (message.empty()) return true;
+    *error = message;
+    return false;
+  }
+
+ private:
+  std::unique_ptr<platform::PortOutput> output_;
+};
+
+std::string KindName(OutputSpec::Kind kind) {
+  switch (kind) {
+    case OutputSpec::Kind::Terminal: return "terminal";
+    case OutputSpec::Kind::Ppdev: return "ppdev";
+    case OutputSpec::Kind::IoPort: return "ioport";
+    case OutputSpec::Kind::Bytes: return "bytes";
+    case OutputSpec::Kind::Sacn: return "sacn";
+    case OutputSpec::Kind::ArtNet: return "artnet";
+    case OutputSpec::Kind::Gpio: return "gpio";
+    case OutputSpec::Kind::Serial: return "serial";
+  }
+  return "output";
+}
+
+// Two streams for one universe to one place would fight over its channels and its sequence
+// numbers; one output per universe and destination.
+bool SameUniverse(const OutputSpec& a, const OutputSpec& b) {
+  return a.Type == b.Type && a.Path == b.Path && a.Universe == b.Universe && a.Port == b.Port;
+}
+
+}  // namespace
+
+std::unique_ptr<LampOutput> AsLampOutput(std::unique_ptr<platform::PortOutput> output) {
+  return std::make_unique<PassThroughOutput>(std::move(output));
+}
+
 void FanoutOutput::Add(std::unique_ptr<platform::PortOutput> output) {
+  outputs_.push_back(AsLampOutput(std::move(output)));
+}
+
+void FanoutOutput::Add(std::unique_ptr<LampOutput> output) {
   outputs_.push_back(std::move(output));
 }
 
@@ -125,27 +191,19 @@ void FanoutOutput::WriteByte(uint16_t address, uint8_t value) {
   for (auto& o : outputs_) o->WriteByte(address, value);
 }
 
+void FanoutOutput::BeginQuit() {
+  for (auto& o : outputs_) o->BeginQuit();
+}
+
 bool FanoutOutput::Close(std::string* error) {
+  if (closed_) return true;
+  closed_ = true;
   bool ok = true;
-  auto note = [&](const std::string& message) {
-    if (ok && !message.empty()) {
-      *error = message;
-      ok = false;
-    }
-  };
   for (auto& o : outputs_) {
-    if (auto* t = dynamic_cast<TerminalOutput*>(o.get())) t->Finish();
-    if (auto* b = dynamic_cast<BytesOutput*>(o.get())) {
-      std::string e;
-      if (!b->Close(&e)) note(e);
-    }
-    if (auto* p = dynamic_cast<platform::posix::PpdevPortOutput*>(o.get())) {
-      note(p->WriteError());
-      p->Close();
-    }
-    if (auto* d = dynamic_cast<platform::posix::DevPortOutput*>(o.get())) {
-      note(d->WriteError());
-      d->Close();
+    std::string message;
+    if (!o->Close(&message) && ok) {
+      *error = message.empty() ? std::string("an output failed") : message;
+      ok = false;
     }
   }
   return ok;
@@ -153,33 +211,83 @@ bool FanoutOutput::Close(std::string* error) {
 
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
                                           const EngineState* state, std::string* error) {
+  OutputContext context;
+  context.State = state;
+  return OpenOutputs(specs, context, error);
+}
+
+std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
+                                          const OutputContext& context, std::string* error) {
   auto fanout = std::make_unique<FanoutOutput>();
   std::vector<OutputSpec> wanted = specs;
   if (wanted.empty()) wanted.push_back(OutputSpec{});
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if ((wanted[i].Type == OutputSpec::Kind::Sacn ||
+           wanted[i].Type == OutputSpec::Kind::ArtNet) &&
+          SameUniverse(wanted[i], wanted[j])) {
+        *error = KindName(wanted[i].Type) + ": universe " + std::to_string(wanted[i].Universe) +
+                 " to the same destination is given twice; one output per universe";
+        return nullptr;
+      }
+  std::atomic<bool>* stop = context.Stop;
+  auto onFailure = [stop] {
+    if (stop != nullptr) stop->store(true);
+  };
+  bool haveCid = false;
+  ComponentId cid{};
   for (const OutputSpec& spec : wanted) {
+    std::unique_ptr<LampOutput> out;
     switch (spec.Type) {
       case OutputSpec::Kind::Terminal:
-        fanout->Add(std::make_unique<TerminalOutput>(state, stdout));
+        out = AsLampOutput(std::make_unique<TerminalOutput>(context.State, stdout));
         break;
       case OutputSpec::Kind::Bytes: {
         auto b = std::make_unique<BytesOutput>(/*live=*/true);
         if (!b->Open(spec.Path, error)) return nullptr;
-        fanout->Add(std::move(b));
+        out = AsLampOutput(std::move(b));
         break;
       }
       case OutputSpec::Kind::Ppdev: {
         auto p = std::make_unique<platform::posix::PpdevPortOutput>();
         if (!p->Open(spec.Path, error)) return nullptr;
-        fanout->Add(std::move(p));
+        out = AsLampOutput(std::move(p));
         break;
       }
       case OutputSpec::Kind::IoPort: {
         auto d = std::make_unique<platform::posix::DevPortOutput>();
         if (!d->Open(error)) return nullptr;
-        fanout->Add(std::move(d));
+        out = AsLampOutput(std::move(d));
+        break;
+      }
+      case OutputSpec::Kind::Sacn:
+        if (!haveCid) {
+          cid = ProgramComponentId(context.Settings);
+          haveCid = true;
+        }
+        out = OpenSacnOutput(spec, cid, onFailure, error);
+        if (!out) return nullptr;
+        break;
+      case OutputSpec::Kind::ArtNet:
+        out = OpenArtNetOutput(spec, onFailure, error);
+        if (!out) return nullptr;
+        break;
+      case OutputSpec::Kind::Gpio: {
+        auto g = std::make_unique<GpioOutput>(MakeChipLines(), onFailure);
+        if (!g->Open(spec, error)) return nullptr;
+        out = std::move(g);
+        break;
+      }
+      case OutputSpec::Kind::Serial: {
+        auto s = std::make_unique<SerialRelayOutput>(onFailure);
+        if (!s->Open(spec, error)) return nullptr;
+        out = std::move(s);
         break;
       }
     }
+    if (spec.Protection.Active())
+      out = std::make_unique<ProtectedOutput>(spec.Protection, std::move(out));
+    fanout->Add(std::move(out));
   }
   return fanout;
 }

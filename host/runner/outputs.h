@@ -1,7 +1,9 @@
 #pragma once
 // Where the engine's port writes go on Linux: the terminal, a parallel port (ppdev or
-// /dev/port), a byte file; several at once through a fan-out. All are platform::PortOutput, the
-// same interface the plug-in writes its port through.
+// /dev/port), a byte file, DMX over the network (sACN, Art-Net), GPIO lines, a USB relay board;
+// several at once through a fan-out. All are platform::PortOutput, the same interface the
+// plug-in writes its port through.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,8 +13,21 @@
 #include "command_line.h"
 #include "engine_state.h"
 #include "platform/port_output.h"
+#include "platform/registry.h"
 
 namespace kivrel::host {
+
+// An output as the runner drives it: bytes while the engine runs, a word when Quit begins, and
+// an end that reports what went wrong since it opened.
+class LampOutput : public platform::PortOutput {
+ public:
+  // The writes that follow are the Quit's. Outputs that put their lamps off at the end ignore
+  // them; the others pass the Quit byte on, as a parallel port gets it.
+  virtual void BeginQuit() {}
+  // Ends the output (lamps off where the output does that, devices released); false with the
+  // first problem met since opening.
+  virtual bool Close(std::string* error) = 0;
+};
 
 // The eight lamps as one live line, redrawn at most every `minInterval` (a tick per millisecond
 // would flood the terminal): lamp 1 on the left, as the plug-in's indicators show them, that is
@@ -60,22 +75,40 @@ class BytesOutput : public platform::PortOutput {
   std::chrono::steady_clock::time_point lastFlush_{};
 };
 
+// The terminal line, byte files and parallel ports as LampOutputs.
+std::unique_ptr<LampOutput> AsLampOutput(std::unique_ptr<platform::PortOutput> output);
+
 // Every write to each of the outputs, in order.
 class FanoutOutput : public platform::PortOutput {
  public:
   void Add(std::unique_ptr<platform::PortOutput> output);
+  void Add(std::unique_ptr<LampOutput> output);
   void WriteByte(uint16_t address, uint8_t value) override;
-  // Ends every output (terminal line ended, files flushed, ports released); false with the
-  // first problem met since opening (a failed write, a file that could not be flushed).
+  void BeginQuit();
+  // Ends every output (terminal line ended, files flushed, lamps off, ports released); false
+  // with the first problem met since opening (a failed write, a device that went away).
   bool Close(std::string* error);
   std::size_t Size() const { return outputs_.size(); }
 
  private:
-  std::vector<std::unique_ptr<platform::PortOutput>> outputs_;
+  std::vector<std::unique_ptr<LampOutput>> outputs_;
+  bool closed_ = false;
+};
+
+// What outputs need from the run besides their spec.
+struct OutputContext {
+  const EngineState* State = nullptr;  // for the terminal line
+  // Where the network outputs keep the program's component identifier; null = a fresh one.
+  platform::Registry* Settings = nullptr;
+  // Set when an output fails mid-run (a USB board unplugged), so the run ends in order.
+  std::atomic<bool>* Stop = nullptr;
 };
 
 // Opens the outputs of the command line (terminal when none is given), live. Null with a message
 // when one cannot be opened; nothing is left open then.
+std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
+                                          const OutputContext& context, std::string* error);
+// The same with only the terminal's engine state.
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
                                           const EngineState* state, std::string* error);
 

@@ -1,0 +1,70 @@
+#pragma once
+// DMX over the network: the eight lamps as eight channels of a 512-slot universe, put out as
+// datagrams by a protocol (sACN, Art-Net) from a thread of the output's own. A packet goes out
+// when the byte changes, again after 800 ms without a change (the protocols' keep-alive, at
+// least once a second) and never more often than the engine ticks. At the end the lamps go to
+// their off levels, and the protocol ends its stream as it prescribes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "output_worker.h"
+#include "outputs.h"
+#include "udp_sender.h"
+
+namespace kivrel::host {
+
+inline constexpr int DmxSlots = 512;
+using DmxSlotArray = std::array<uint8_t, DmxSlots>;
+
+// Where the eight lamps sit in the universe and what "off" and "on" mean there.
+struct DmxPatch {
+  int Channel = 1;  // 1..505: lamp 1's channel, lamps 2..8 follow
+  uint8_t Off = 0;
+  uint8_t On = 255;
+};
+
+// The universe for a port byte: lamp k (bit 8 - k) at channel Channel + k - 1, at its on level
+// when the bit is 1; every other slot 0.
+DmxSlotArray SlotsFor(const DmxPatch& patch, uint8_t portByte);
+// All eight lamps at their off level.
+DmxSlotArray OffSlots(const DmxPatch& patch);
+
+// A protocol's datagrams for one universe of one source; it keeps the sequence number.
+class DmxStream {
+ public:
+  virtual ~DmxStream() = default;
+  // The next datagram; `terminated` marks the stream's end where the protocol has a mark.
+  virtual std::vector<uint8_t> Packet(const DmxSlotArray& slots, bool terminated) = 0;
+  // How many marked datagrams end the stream (0: the protocol has no end mark).
+  virtual int EndPackets() const = 0;
+};
+
+class NetworkDmxOutput : public LampOutput {
+ public:
+  // `name` prefixes messages ("sacn: 239.255.0.1:5568").
+  NetworkDmxOutput(std::string name, std::unique_ptr<DmxStream> stream,
+                   std::unique_ptr<UdpSender> sender, const DmxPatch& patch,
+                   std::function<void()> onFailure);
+  ~NetworkDmxOutput() override;
+  void WriteByte(uint16_t address, uint8_t value) override;
+  void BeginQuit() override { quitting_ = true; }
+  bool Close(std::string* error) override;
+
+ private:
+  bool SendSlots(const DmxSlotArray& slots, bool terminated, std::string* error);
+
+  std::string name_;
+  std::unique_ptr<DmxStream> stream_;
+  std::unique_ptr<UdpSender> sender_;
+  DmxPatch patch_;
+  std::unique_ptr<OutputWorker> worker_;
+  bool quitting_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace kivrel::host

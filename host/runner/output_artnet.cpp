@@ -1,0 +1,62 @@
+#include "output_artnet.h"
+
+#include <algorithm>
+
+namespace kivrel::host {
+
+namespace {
+
+constexpr char ArtNetId[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
+
+class ArtNetStream : public DmxStream {
+ public:
+  explicit ArtNetStream(int portAddress) : portAddress_(portAddress) {}
+  std::vector<uint8_t> Packet(const DmxSlotArray& slots, bool) override {
+    const uint8_t sequence = sequence_;
+    sequence_ = sequence_ == 255 ? 1 : static_cast<uint8_t>(sequence_ + 1);
+    return ArtDmxPacket(portAddress_, sequence, slots);
+  }
+  int EndPackets() const override { return 0; }
+
+ private:
+  int portAddress_;
+  uint8_t sequence_ = 1;
+};
+
+}  // namespace
+
+std::vector<uint8_t> ArtDmxPacket(int portAddress, uint8_t sequence, const DmxSlotArray& slots) {
+  std::vector<uint8_t> p(ArtDmxHeaderSize + DmxSlots, 0);
+  std::copy(std::begin(ArtNetId), std::end(ArtNetId), p.begin());
+  p[8] = 0x00;  // OpCode 0x5000, low byte first
+  p[9] = 0x50;
+  p[10] = 0;  // protocol version 14, high byte first
+  p[11] = 14;
+  p[12] = sequence;
+  p[13] = 0;                                                // physical input port
+  p[14] = static_cast<uint8_t>(portAddress & 0xFF);         // sub-net and universe
+  p[15] = static_cast<uint8_t>((portAddress >> 8) & 0x7F);  // net
+  p[16] = static_cast<uint8_t>(DmxSlots >> 8);
+  p[17] = static_cast<uint8_t>(DmxSlots & 0xFF);
+  std::copy(slots.begin(), slots.end(), p.begin() + ArtDmxHeaderSize);
+  return p;
+}
+
+std::unique_ptr<LampOutput> OpenArtNetOutput(const OutputSpec& spec,
+                                             std::function<void()> onFailure, std::string* error) {
+  const std::string host = spec.Path.empty() ? "255.255.255.255" : spec.Path;
+  const int port = spec.Port != 0 ? spec.Port : ArtNetPort;
+  auto sender = UdpSender::Open(host, port, "", error);
+  if (!sender) {
+    *error = "artnet: " + *error;
+    return nullptr;
+  }
+  const std::string name =
+      "artnet: universe " + std::to_string(spec.Universe) + " to " + sender->Destination();
+  const DmxPatch patch{spec.Channel, static_cast<uint8_t>(spec.OffLevel),
+                       static_cast<uint8_t>(spec.OnLevel)};
+  return std::make_unique<NetworkDmxOutput>(name, std::make_unique<ArtNetStream>(spec.Universe),
+                                            std::move(sender), patch, std::move(onFailure));
+}
+
+}  // namespace kivrel::host

@@ -1,0 +1,83 @@
+#include "output_worker.h"
+
+namespace kivrel::host {
+
+OutputWorker::OutputWorker(Deliver deliver, Timing timing, std::function<void()> onFailure)
+    : deliver_(std::move(deliver)), timing_(timing), onFailure_(std::move(onFailure)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+OutputWorker::~OutputWorker() { Stop(); }
+
+void OutputWorker::Post(uint8_t byte) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_ || stopping_) return;
+    // The same byte again (the engine writes every tick) needs no wake-up.
+    if (posted_ && byte == latest_) return;
+    latest_ = byte;
+    posted_ = true;
+    pending_ = true;
+  }
+  wake_.notify_one();
+}
+
+void OutputWorker::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string OutputWorker::Error() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+void OutputWorker::Run() {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastSent{};
+  bool sentAny = false;
+  uint8_t sent = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    const bool keepAlive = timing_.KeepAlive.count() > 0 && sentAny;
+    if (keepAlive)
+      wake_.wait_until(lock, lastSent + timing_.KeepAlive, [&] { return stopping_ || pending_; });
+    else
+      wake_.wait(lock, [&] { return stopping_ || pending_; });
+    if (stopping_) return;
+    bool repeat = false;
+    if (pending_) {
+      // No faster than the tick: a burst of changes collapses into its newest byte.
+      const Clock::time_point earliest = lastSent + timing_.MinSpacing;
+      if (sentAny && Clock::now() < earliest) {
+        wake_.wait_until(lock, earliest, [&] { return stopping_; });
+        if (stopping_) return;
+      }
+      sent = latest_;
+      pending_ = false;
+    } else if (Clock::now() >= lastSent + timing_.KeepAlive) {
+      repeat = true;
+    } else {
+      continue;
+    }
+    lock.unlock();
+    std::string error;
+    const bool ok = deliver_(sent, repeat, &error);
+    lastSent = Clock::now();
+    sentAny = true;
+    lock.lock();
+    if (!ok) {
+      failed_ = true;
+      error_ = error;
+      lock.unlock();
+      if (onFailure_) onFailure_();
+      return;
+    }
+  }
+}
+
+}  // namespace kivrel::host
