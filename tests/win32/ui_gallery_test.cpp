@@ -533,4 +533,71 @@ TEST_F(GalleryTest, RealMouseInputDragsTheTrackBarAndClicksTheCheckBox) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Every clickable control we draw takes a click as a button does: a left press and a left
+// release, both inside it. A release that ends a press begun elsewhere, a press that ends
+// outside, and the right button are no click.
+TEST_F(GalleryTest, RealMouseInputClicksDrawnControlsOnlyOnALeftPressAndReleaseInside) {
+  form->Lamps.OnClick = [this](ui::Object&) { form->log.push_back("picture"); };
+  SetForegroundWindow(Win(*form));
+  wine_support::PumpMessages(200);
+  struct Target {
+    const char* name;
+    ui::Control* control;
+    const char* click;  // what the log says for a click (its start)
+  };
+  const Target targets[] = {
+      {"picture", &form->Lamps, "picture"},
+      {"label", &form->From, "label"},
+      {"speed button", &form->Settings, "speed"},
+      {"skinned check box", &form->Background, "skin"},
+  };
+  enum Where { In, Out };
+  struct Step {
+    Where at;
+    DWORD flag;
+  };
+  struct Gesture {
+    const char* what;
+    std::vector<Step> steps;
+    int clicks;
+  };
+  const Gesture gestures[] = {
+      {"left press and release inside", {{In, MOUSEEVENTF_LEFTDOWN}, {In, MOUSEEVENTF_LEFTUP}}, 1},
+      {"right press and release inside",
+       {{In, MOUSEEVENTF_RIGHTDOWN}, {In, MOUSEEVENTF_RIGHTUP}},
+       0},
+      {"press beside it, release inside",
+       {{Out, MOUSEEVENTF_LEFTDOWN}, {In, MOUSEEVENTF_LEFTUP}},
+       0},
+      {"press inside, release beside it",
+       {{In, MOUSEEVENTF_LEFTDOWN}, {Out, MOUSEEVENTF_LEFTUP}},
+       0},
+      {"press inside, out and back in, release inside",
+       {{In, MOUSEEVENTF_LEFTDOWN}, {Out, 0}, {In, MOUSEEVENTF_LEFTUP}},
+       1},
+  };
+  for (const Target& t : targets) {
+    HWND w = Win(*t.control);
+    ASSERT_NE(w, nullptr) << t.name;
+    RECT r;
+    GetClientRect(w, &r);
+    // Beside it: a few pixels right of it, on its parent's own surface, which takes no capture.
+    const POINT in = ScreenOf(w, r.right / 2, r.bottom / 2);
+    const POINT out = ScreenOf(w, r.right + 3, r.bottom / 2);
+    for (const Gesture& g : gestures) {
+      Log();
+      for (const Step& step : g.steps) {
+        const POINT p = step.at == In ? in : out;
+        MouseTo(p.x, p.y);
+        if (step.flag) Button(step.flag);
+      }
+      int clicks = 0;
+      for (const std::string& line : Log())
+        if (line.rfind(t.click, 0) == 0) ++clicks;
+      EXPECT_EQ(clicks, g.clicks) << t.name << ": " << g.what;
+      EXPECT_EQ(GetCapture(), nullptr) << t.name << ": " << g.what;
+    }
+  }
+}
+
 }  // namespace

@@ -299,7 +299,7 @@ class SpeedButtonPeer final : public WindowPeer {
         HDC dc = paint.Dc();
         RECT r = paint.Client();
         FillRect(dc, &r, State().BrushFor(ColourOf(button_.Colour())));
-        const bool down = pressed_ && inside_;
+        const bool down = click_.Down();
         const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), sh = GetSysColor(COLOR_BTNSHADOW);
         RECT frame = r;
         if (down) {
@@ -322,11 +322,7 @@ class SpeedButtonPeer final : public WindowPeer {
           TrackMouseEvent(&t);
           InvalidateRect(hwnd_, nullptr, FALSE);
         }
-        const bool in = Inside(lp);
-        if (pressed_ && in != inside_) {
-          inside_ = in;
-          InvalidateRect(hwnd_, nullptr, FALSE);
-        }
+        if (click_.Move(hwnd_, lp)) InvalidateRect(hwnd_, nullptr, FALSE);
         return false;
       }
       case WM_MOUSELEAVE:
@@ -334,22 +330,19 @@ class SpeedButtonPeer final : public WindowPeer {
         InvalidateRect(hwnd_, nullptr, FALSE);
         return false;
       case WM_LBUTTONDOWN:
-        pressed_ = inside_ = true;
-        SetCapture(hwnd_);
+        click_.Press(hwnd_);
         InvalidateRect(hwnd_, nullptr, FALSE);
         result = 0;
         return true;
       case WM_LBUTTONUP: {
-        const bool click = pressed_ && Inside(lp);
-        pressed_ = false;
-        if (GetCapture() == hwnd_) ReleaseCapture();
+        const bool click = click_.Release(hwnd_, lp);
         InvalidateRect(hwnd_, nullptr, FALSE);
         if (click) button_.UserClick();
         result = 0;
         return true;
       }
       case WM_CAPTURECHANGED:
-        pressed_ = false;
+        click_.Lost();
         InvalidateRect(hwnd_, nullptr, FALSE);
         return false;
       default: return WindowPeer::OnMessage(msg, wp, lp, result);
@@ -362,15 +355,8 @@ class SpeedButtonPeer final : public WindowPeer {
   }
 
  private:
-  bool Inside(LPARAM lp) const {
-    RECT r;
-    GetClientRect(hwnd_, &r);
-    POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    return PtInRect(&r, pt) != 0;
-  }
   SpeedButton& button_;
-  bool pressed_ = false;
-  bool inside_ = false;
+  ClickTracker click_;
   bool hot_ = false;
 };
 
@@ -405,10 +391,15 @@ class ImagePeer final : public WindowPeer {
         result = 0;
         return true;
       }
-      case WM_LBUTTONUP:
-        image_.UserClick();
+      case WM_LBUTTONDOWN:
+        click_.Press(hwnd_);
         result = 0;
         return true;
+      case WM_LBUTTONUP:
+        if (click_.Release(hwnd_, lp)) image_.UserClick();
+        result = 0;
+        return true;
+      case WM_CAPTURECHANGED: click_.Lost(); return false;
       default: return WindowPeer::OnMessage(msg, wp, lp, result);
     }
   }
@@ -436,6 +427,7 @@ class ImagePeer final : public WindowPeer {
     StretchBitmap(dc, RECT{0, 0, image_.Width(), image_.Height()}, pic);
   }
   Image& image_;
+  ClickTracker click_;
 };
 
 // --- String grid -----------------------------------------------------------------------------
