@@ -29,6 +29,7 @@ declare -A probes=(
   [libsndfile1-dev]=/usr/include/sndfile.h
   [libpulse-dev]=/usr/include/pulse/simple.h
   [libgpiod-dev]=/usr/include/gpiod.h
+  [nsis]=/usr/bin/makensis
 )
 
 missing=()

@@ -7,8 +7,8 @@ objdump=i686-w64-mingw32-objdump
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|comctl32|comdlg32|msvcrt|ole32|oleaut32|winmm|ws2_32|shlwapi|version|uxtheme|imm32)\.dll$'
 fail=0
 
-dll=$(find "$build" -name vis_Kivrel.dll -print -quit)
-if [ -z "$dll" ]; then echo "check-dll: vis_Kivrel.dll not built" >&2; exit 1; fi
+dll=$build/plugin/vis_Kivrel.dll
+if [ ! -f "$dll" ]; then echo "check-dll: vis_Kivrel.dll not built" >&2; exit 1; fi
 
 exports=$($objdump -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/{f=1;next} f&&/^[ \t]*\[/{print $NF} f&&/^$/{f=0}')
 if [ "$exports" != "winampVisGetHeader" ]; then
@@ -16,7 +16,8 @@ if [ "$exports" != "winampVisGetHeader" ]; then
   fail=1
 fi
 
-for bin in "$dll" $(find "$build" -maxdepth 3 \( -name LPTKivrel.exe -o -name vishost.exe \) ); do
+# Fixed paths: Wine prefixes in the build tree hold installed copies.
+for bin in "$dll" "$build/companion/LPTKivrel.exe" "$build/host/vishost/vishost.exe"; do
   for imp in $($objdump -p "$bin" | awk '/DLL Name:/{print tolower($3)}'); do
     if ! [[ $imp =~ $system_dlls ]]; then
       echo "check-dll: $bin imports non-system DLL $imp" >&2

@@ -5,8 +5,10 @@
 #
 #   wine-run.sh PROGRAM.exe [ARGS...]
 #
-# Environment: KIVREL_WINEPREFIX overrides the prefix; KIVREL_XVFB=1 forces a fresh virtual
+# Environment: KIVREL_WINEPREFIX overrides the prefix; KIVREL_FRESH_PREFIX=1 makes it anew
+# first (for a test that must start from a clean system); KIVREL_XVFB=1 forces a fresh virtual
 # display even when DISPLAY is set; KIVREL_SCREEN sets its size (default 1280x1024x24).
+# A virtual display it starts is named on standard error, for scripts/screenshot.sh -d.
 set -uo pipefail
 
 if [ $# -lt 1 ]; then
@@ -55,13 +57,15 @@ if [ -z "${DISPLAY:-}" ] || [ "${KIVREL_XVFB:-0}" = 1 ]; then
     exit 1
   fi
   export DISPLAY=:$num
+  echo "wine-run: virtual display :$num (scripts/screenshot.sh -d :$num FILE.png)" >&2
 fi
 
 # The prefix is made once; a lock keeps parallel first runs from racing.
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/.kivrel-ready" ]; then
+  if [ "${KIVREL_FRESH_PREFIX:-0}" = 1 ] || [ ! -f "$WINEPREFIX/.kivrel-ready" ]; then
+    if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1; fi
     rm -rf "$WINEPREFIX"
     wineboot --init >/dev/null 2>&1
     wineserver -w
