@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/inpout_library.h"
 #include "platform/win32/utf16.h"
 
 namespace platform::win32 {
@@ -33,6 +34,12 @@ Handle Win32PortAccess::OpenDevice(const DeviceOpenRequest& request) {
 void Win32PortAccess::CloseDevice(Handle handle) {
   if (handle == InvalidHandle) return;
   CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+bool Win32PortAccess::OpenPortLibrary() { return library_ != nullptr && library_->Open(); }
+
+void Win32PortAccess::ClosePortLibrary() {
+  if (library_ != nullptr) library_->Close();
 }
 
 }  // namespace platform::win32

@@ -161,6 +161,9 @@ struct EngineState {
   int32_t MouseY = 0;
   bool PortReady = false;
   platform::Handle GiveIoHandle = platform::InvalidHandle;
+  // Where giveio cannot be opened, a port I/O library the user installed may do the writes;
+  // true while this run holds it open.
+  bool PortLibraryOpen = false;
 
   // Objects. Created and destroyed by the plug-in's Init and Quit (the dialogs by the main
   // window's buttons); these are non-owning references, null while the object does not exist.

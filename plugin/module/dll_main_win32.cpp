@@ -1,5 +1,6 @@
-// The DLL's one export and the Windows side of the plug-in: the real registry, port access,
-// port output, message boxes, shell and native windows behind the portable run.
+// The DLL's one export and the Windows side of the plug-in: the real registry, port access
+// (giveio, or a port I/O library the user installed), port output, message boxes, shell and
+// native windows behind the portable run.
 //
 // Newer players pass their main window to winampVisGetHeader; with the C calling convention the
 // caller removes that argument again, so it is simply ignored.
@@ -11,6 +12,7 @@
 #include "plugin_lifecycle.h"
 #include "ui/win32/backend.h"
 #include "vis_module.h"
+#include "platform/win32/inpout_library.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/port_access.h"
 #include "platform/win32/port_output.h"
@@ -22,8 +24,10 @@ namespace {
 struct Win32PluginPlatform {
   platform::win32::Win32MessageBox Messages;
   platform::win32::Win32Registry Registry;
-  platform::win32::Win32PortAccess PortAccess;
-  platform::win32::Win32PortOutput Port;
+  // A user's port I/O library, opened by the port access decision and written by the output.
+  platform::win32::InpOutLibrary PortLibrary;
+  platform::win32::Win32PortAccess PortAccess{PortLibrary};
+  platform::win32::Win32PortOutput Port{PortLibrary};
   platform::win32::Win32Shell Shell;
   kivrel::PluginServices Services;
 

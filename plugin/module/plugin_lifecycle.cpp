@@ -76,6 +76,10 @@ void PluginQuit(PluginInstance& plugin, const PluginServices& services) {
       services.PortAccess->CloseDevice(state.GiveIoHandle);
       state.GiveIoHandle = platform::InvalidHandle;
     }
+    if (state.PortLibraryOpen) {
+      services.PortAccess->ClosePortLibrary();
+      state.PortLibraryOpen = false;
+    }
   }
 
   // 4. The settings.

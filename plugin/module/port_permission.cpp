@@ -22,12 +22,14 @@ void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
     return;
   }
   state.GiveIoHandle = system.OpenDevice(GiveIoOpenRequest());
-  if (state.GiveIoHandle == platform::InvalidHandle) {
-    state.PortReady = false;
-    if (setCaption) setCaption(PortFailureCaption);
-  } else {
+  if (state.GiveIoHandle != platform::InvalidHandle) {
     state.PortReady = true;
+    return;
   }
+  // 64-bit Windows loads no giveio; a port I/O library with its own driver may be there.
+  state.PortLibraryOpen = system.OpenPortLibrary();
+  state.PortReady = state.PortLibraryOpen;
+  if (!state.PortReady && setCaption) setCaption(PortFailureCaption);
 }
 
 void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
@@ -38,6 +40,10 @@ void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
     state.GiveIoHandle = platform::InvalidHandle;
   }
   if (state.PortReady) port.WriteByte(state.PortAddress, 0xFF);
+  if (state.PortLibraryOpen) {
+    system.ClosePortLibrary();
+    state.PortLibraryOpen = false;
+  }
 }
 
 }  // namespace kivrel

@@ -17,13 +17,16 @@ inline constexpr std::string_view PortFailureCaption =
 // The open of the giveio device: read access, no sharing, existing device only.
 platform::DeviceOpenRequest GiveIoOpenRequest();
 
-// Sets PortReady and GiveIoHandle. On the 9x family no device is opened; on the NT family a
-// failed open of giveio leaves PortReady false and sets the window caption to the failure text.
+// Sets PortReady, GiveIoHandle and PortLibraryOpen. On the 9x family no device is opened; on
+// the NT family a failed open of giveio is followed by the system's port I/O library (the
+// user's inpout32.dll on Windows), and only when that is not there either PortReady stays false
+// and the window caption gets the failure text.
 void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
                       const std::function<void(std::string_view)>& setCaption);
 
 // Closes GiveIoHandle when one is open (and forgets it), then writes 0xFF to the data port at
-// PortAddress when PortReady, whatever the inversion setting.
+// PortAddress when PortReady, whatever the inversion setting; a port library goes last, after
+// that write has gone through it.
 void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
                        platform::PortOutput& port);
 

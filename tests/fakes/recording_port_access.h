@@ -1,6 +1,6 @@
 #pragma once
-// A port access system that answers with a configurable version word and open result, and
-// records every call with its arguments in order.
+// A port access system that answers with a configurable version word, open result and port
+// library answer, and records every call with its arguments in order.
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +9,7 @@
 namespace platform::fake {
 
 struct PortAccessCall {
-  enum class Kind { QueryVersion, OpenDevice, CloseDevice };
+  enum class Kind { QueryVersion, OpenDevice, CloseDevice, OpenPortLibrary, ClosePortLibrary };
   Kind What;
   DeviceOpenRequest Request;  // OpenDevice
   platform::Handle Device =
@@ -21,10 +21,14 @@ class RecordingPortAccess : public PortAccessSystem {
   // An NT-family version word (5.1) and a failing open, as on a system without the driver.
   uint32_t VersionWord = 0x0A280105u;
   platform::Handle OpenResult = InvalidHandle;
+  // No port I/O library, as on most systems.
+  bool PortLibraryResult = false;
 
   uint32_t QueryVersion() override;
   platform::Handle OpenDevice(const DeviceOpenRequest& request) override;
   void CloseDevice(platform::Handle handle) override;
+  bool OpenPortLibrary() override;
+  void ClosePortLibrary() override;
 
   const std::vector<PortAccessCall>& Calls() const { return calls_; }
   // How many calls of the kind were made.

@@ -3,6 +3,8 @@
 // on the 9x family, where any program may use port instructions), and opening and closing the
 // access driver's device (on the NT family, an open handle of it grants the process the port
 // instructions). The open takes CreateFile's parameters as they are, so tests can check them.
+// Where that driver cannot be loaded (64-bit Windows), a port I/O library the user installed
+// may write the ports instead: the system's port output then writes through it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +39,11 @@ class PortAccessSystem {
   // InvalidHandle when the device cannot be opened.
   virtual Handle OpenDevice(const DeviceOpenRequest& request) = 0;
   virtual void CloseDevice(Handle handle) = 0;
+  // Loads the port I/O library and asks whether its driver is open; true: from now on port
+  // writes go through it. False leaves nothing loaded. Systems without one answer false.
+  virtual bool OpenPortLibrary() { return false; }
+  // Unloads it again; port writes go back to the processor's instructions.
+  virtual void ClosePortLibrary() {}
 };
 
 }  // namespace platform

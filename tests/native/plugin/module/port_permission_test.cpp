@@ -22,9 +22,11 @@ struct Decision {
   const char* Name;
   uint32_t VersionWord;
   platform::Handle OpenResult;
+  bool LibraryResult;
   bool PortReady;
   platform::Handle GiveIoHandle;
   bool DeviceOpened;
+  bool LibraryAsked;
   bool CaptionSet;
 };
 
@@ -35,6 +37,7 @@ TEST_P(DecisionTest, SetsReadinessHandleAndCaption) {
   RecordingPortAccess system;
   system.VersionWord = d.VersionWord;
   system.OpenResult = d.OpenResult;
+  system.PortLibraryResult = d.LibraryResult;
   EngineState state;
   state.PortReady = !d.PortReady;  // the decision must set it either way
   std::vector<std::string> captions;
@@ -46,6 +49,8 @@ TEST_P(DecisionTest, SetsReadinessHandleAndCaption) {
   EXPECT_EQ(system.Count(Kind::QueryVersion), 1);
   EXPECT_EQ(system.Count(Kind::OpenDevice), d.DeviceOpened ? 1 : 0);
   EXPECT_EQ(system.Count(Kind::CloseDevice), 0);
+  EXPECT_EQ(system.Count(Kind::OpenPortLibrary), d.LibraryAsked ? 1 : 0);
+  EXPECT_EQ(state.PortLibraryOpen, d.LibraryAsked && d.LibraryResult);
   if (d.CaptionSet) {
     EXPECT_EQ(captions,
               std::vector<std::string>{
@@ -59,12 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
     Families, DecisionTest,
     ::testing::Values(
         // Windows 98 (4.10): high bit set; even a device that would open is never asked for.
-        Decision{"Win9x", 0xC0000A04u, DeviceHandle, true, platform::InvalidHandle, false, false},
-        Decision{"Win9xHighBitOnly", 0x80000000u, platform::InvalidHandle, true,
-                 platform::InvalidHandle, false, false},
-        Decision{"NtWithGiveIo", 0x0A280105u, DeviceHandle, true, DeviceHandle, true, false},
-        Decision{"NtWithoutGiveIo", 0x0A280105u, platform::InvalidHandle, false,
-                 platform::InvalidHandle, true, true}),
+        Decision{"Win9x", 0xC0000A04u, DeviceHandle, true, true, platform::InvalidHandle, false,
+                 false, false},
+        Decision{"Win9xHighBitOnly", 0x80000000u, platform::InvalidHandle, false, true,
+                 platform::InvalidHandle, false, false, false},
+        // giveio first: a port library that is there too is never loaded.
+        Decision{"NtWithGiveIo", 0x0A280105u, DeviceHandle, true, true, DeviceHandle, true, false,
+                 false},
+        Decision{"NtWithoutGiveIo", 0x0A280105u, platform::InvalidHandle, false, false,
+                 platform::InvalidHandle, true, true, true},
+        // 64-bit Windows with the user's port I/O library: ready, and no failure caption.
+        Decision{"NtWithPortLibrary", 0x23F00206u, platform::InvalidHandle, true, true,
+                 platform::InvalidHandle, true, true, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PortAccess, OpensGiveIoWithTheDriversParameters) {
@@ -159,6 +170,27 @@ TEST(PortAccess, WithoutGiveIoTheRunEndsWithoutAnyPortWrite) {
   DecidePortAccess(state, system, [](std::string_view) {});
   ReleasePortAccess(state, system, port);
   EXPECT_TRUE(port.Writes().empty());
+  EXPECT_EQ(system.Count(Kind::CloseDevice), 0);
+}
+
+TEST(PortAccess, ThroughThePortLibraryQuitWritesFirstThenUnloadsIt) {
+  RecordingPortAccess system;
+  system.PortLibraryResult = true;
+  OrderedPortOutput port(system);
+  EngineState state;
+  state.PortAddress = 0x3BC;
+  DecidePortAccess(state, system, nullptr);
+  const std::size_t callsBeforeQuit = system.Calls().size();
+
+  ReleasePortAccess(state, system, port);
+  ReleasePortAccess(state, system, port);
+
+  ASSERT_EQ(port.writes.size(), 2u);
+  EXPECT_EQ(port.writes[0], (platform::fake::PortWrite{0x3BC, 0xFF}));
+  EXPECT_EQ(port.systemCallsBefore[0], callsBeforeQuit);
+  ASSERT_EQ(system.Calls().size(), callsBeforeQuit + 1);
+  EXPECT_EQ(system.Calls().back().What, Kind::ClosePortLibrary);
+  EXPECT_FALSE(state.PortLibraryOpen);
   EXPECT_EQ(system.Count(Kind::CloseDevice), 0);
 }
 
