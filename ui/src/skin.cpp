@@ -59,6 +59,27 @@ void SkinSlider::UserSetValue(int v) {
   Dispatch([&] { SetValue(v); });
 }
 
+namespace {
+int TrackLength(const SkinSlider& s) {
+  return s.Orientation() == trVertical ? s.Height() : s.Width();
+}
+}  // namespace
+
+int SkinSlider::ThumbCentre() const {
+  const long long span = (long long)max_ - min_;
+  const int travel = std::max(0, TrackLength(*this) - kThumbLength);
+  const int offset = span > 0 ? int(((long long)value_ - min_) * travel / span) : 0;
+  return kThumbLength / 2 + (orientation_ == trVertical ? travel - offset : offset);
+}
+
+int SkinSlider::ValueAt(int pixel) const {
+  const int travel = std::max(1, TrackLength(*this) - kThumbLength);
+  int offset = std::clamp(pixel - kThumbLength / 2, 0, travel);
+  if (orientation_ == trVertical) offset = travel - offset;
+  const long long span = (long long)max_ - min_;
+  return int(min_ + (offset * span + travel / 2) / travel);
+}
+
 // --- SkinCheckBox: every setting of Checked raises OnClick, changed or not.
 
 SkinCheckBox::SkinCheckBox(Control* parent) : Control(parent) {}

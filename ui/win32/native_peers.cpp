@@ -270,14 +270,14 @@ class CheckListPeer final : public WindowPeer {
     HDC dc = di->hDC;
     RECT r = di->rcItem;
     FillRect(dc, &r, State().BrushFor(ColourOf(list_.Colour())));
-    const int box = 13;
-    RECT check{r.left + 2, r.top + (r.bottom - r.top - box) / 2, 0, 0};
+    const int box = CheckListBox::kMarkSize;
+    RECT check{r.left + CheckListBox::kMarkInset, r.top + (r.bottom - r.top - box) / 2, 0, 0};
     check.right = check.left + box;
     check.bottom = check.top + box;
     UINT state = DFCS_BUTTONCHECK | (list_.Checked(index) ? DFCS_CHECKED : 0);
     if (!list_.Enabled()) state |= DFCS_INACTIVE;
     DrawFrameControl(dc, &check, DFC_BUTTON, state);
-    RECT text{check.right + 3, r.top, r.right, r.bottom};
+    RECT text{r.left + CheckListBox::kMarkWidth, r.top, r.right, r.bottom};
     const bool selected = (di->itemState & ODS_SELECTED) != 0;
     COLORREF colour = ColourOf(list_.Enabled() ? list_.Font().Colour : clGrayText);
     if (selected) {
@@ -302,9 +302,8 @@ class CheckListPeer final : public WindowPeer {
         RECT item{};
         if (HIWORD(hit) == 0 && SendMessageW(hwnd_, LB_GETITEMRECT, WPARAM(index),
                                              reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
-          const int x = GET_X_LPARAM(lp);
           // A press on the check mark toggles it; the text only selects.
-          if (x >= item.left && x < item.left + 18) list_.UserToggle(index);
+          if (CheckListBox::OnMark(GET_X_LPARAM(lp) - item.left)) list_.UserToggle(index);
         }
         return false;  // selection and focus as the list box does them
       }
@@ -356,8 +355,8 @@ class CheckListPeer final : public WindowPeer {
     Make();
   }
   void Measure() {
-    // One line of text, and room for the 13-pixel check mark.
-    const int h = std::max(TextHeight(CurrentFont()), 13) + 1;
+    // One line of text, and room for the check mark.
+    const int h = std::max(TextHeight(CurrentFont()), CheckListBox::kMarkSize) + 1;
     SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, h);
     if (list_.Columns() > 0) {
       RECT r;

@@ -151,25 +151,11 @@ class SkinSliderPeer final : public SkinPeerBase {
   }
 
  private:
-  static constexpr int kThumb = 9;  // thumb thickness along the track
+  static constexpr int kThumb = SkinSlider::kThumbLength;
   bool Vertical() const { return slider_.Orientation() == trVertical; }
   int Length() const { return Vertical() ? slider_.Height() : slider_.Width(); }
-  // The thumb's centre along the track; vertical sliders have their maximum at the top.
-  int ThumbCentre() const {
-    const int span = slider_.MaxValue() - slider_.MinValue();
-    const int travel = std::max(0, Length() - kThumb);
-    const int offset =
-        span > 0 ? int((long long)(slider_.Value() - slider_.MinValue()) * travel / span) : 0;
-    return kThumb / 2 + (Vertical() ? travel - offset : offset);
-  }
   void Track(LPARAM lp) {
-    const int at = Vertical() ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp);
-    const int travel = std::max(1, Length() - kThumb);
-    int offset = std::clamp(at - kThumb / 2, 0, travel);
-    if (Vertical()) offset = travel - offset;
-    const int span = slider_.MaxValue() - slider_.MinValue();
-    const int value = slider_.MinValue() + int(((long long)offset * span + travel / 2) / travel);
-    slider_.UserSetValue(value);
+    slider_.UserSetValue(slider_.ValueAt(Vertical() ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)));
   }
   void Paint() {
     BufferedPaint paint(hwnd_);
@@ -200,7 +186,7 @@ class SkinSliderPeer final : public SkinPeerBase {
         }
       }
     }
-    const int c = ThumbCentre();
+    const int c = slider_.ThumbCentre();
     RECT thumb = Vertical() ? RECT{2, c - kThumb / 2, w - 2, c - kThumb / 2 + kThumb}
                             : RECT{c - kThumb / 2, 2, c - kThumb / 2 + kThumb, h - 2};
     const bool on = slider_.Enabled();

@@ -188,6 +188,15 @@ class CheckListBox : public Control, public ItemList {
   // The user toggled the item's check mark: OnClickCheck fires. False (nothing happens) outside
   // the list.
   bool UserToggle(int index);
+
+  // Each item begins with its check mark, a square of kMarkSize pixels kMarkInset from the
+  // item's left edge; the text starts kMarkWidth pixels in. A press in that strip toggles the
+  // mark, one on the text only selects the item.
+  static constexpr int kMarkSize = 13;
+  static constexpr int kMarkInset = 2;
+  static constexpr int kMarkWidth = kMarkInset + kMarkSize + 3;
+  // Whether a press `x` pixels from the item's left edge lands on the mark.
+  static constexpr bool OnMark(int x) { return x >= 0 && x < kMarkWidth; }
   // The user clicked the item's text: it becomes the selected item and OnClick fires.
   bool UserClickItem(int index);
 

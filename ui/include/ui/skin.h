@@ -39,6 +39,16 @@ class SkinSlider : public Control {
 
   void UserSetValue(int v);
 
+  // The geometry the pointer and the picture share. The thumb is kThumbLength pixels along the
+  // track; its centre travels over the slider's length less the thumb, the minimum at the left
+  // or the bottom. Pixels count from the control's left (horizontal) or top (vertical) edge.
+  static constexpr int kThumbLength = 9;
+  // Where the thumb's centre is for the value the slider holds.
+  int ThumbCentre() const;
+  // The value a press or drag at `pixel` picks: the nearest one to the thumb centred there,
+  // MinValue or MaxValue beyond the ends.
+  int ValueAt(int pixel) const;
+
   NotifyEvent OnChange;
 
  private:
