@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "kivrel_fixtures.h"
 #include "run_kivrel.h"
 #include "temp_dir.h"
 #include "settings_file.h"
@@ -29,59 +30,11 @@ using kivrel_test::TempDir;
 
 using kivrel_test::ReadAll;
 
-void WriteSineWav(const fs::path& path, double seconds) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  std::vector<float> s(static_cast<std::size_t>(seconds * 44100) * 2);
-  for (std::size_t i = 0; i < s.size() / 2; ++i) {
-    // Bursts of a loud bass tone every 100 ms, so the lamps change during the run.
-    const bool on = (i / 4410) % 2 == 0;
-    s[2 * i] = s[2 * i + 1] =
-        on ? static_cast<float>(0.5 * std::sin(2 * M_PI * 80.0 * i / 44100)) : 0.0f;
-  }
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size() / 2));
-  sf_close(f);
-}
-
 using kivrel_test::KivrelProgram;
 using kivrel_test::Result;
 using kivrel_test::RunKivrel;
-
-// The Level effect on a flat curve, no hold, no inversion: lamps follow the bursts.
-void WriteLevelSettings(const fs::path& file) {
-  std::string error;
-  auto reg =
-      kivrel::host::SettingsFile::Open(file, kivrel::host::SettingsFile::Mode::ReadWrite, &error);
-  ASSERT_TRUE(reg) << error;
-  auto key = reg->OpenKey("\\KivrelByTorvan", true);
-  std::vector<uint8_t> curve;
-  for (int i = 0; i < 576; ++i) curve.insert(curve.end(), {20, 0, 0, 0});
-  key->WriteBinary("Config", curve);
-  for (auto [name, value] :
-       std::initializer_list<std::pair<const char*, uint32_t>>{{"Duration", 0},
-                                                               {"Kivrel", 1},
-                                                               {"RL", 1},
-                                                               {"CE", 0},
-                                                               {"Sens", 1},
-                                                               {"DownLimit", 1},
-                                                               {"UseAuto", 0},
-                                                               {"Auto", 300},
-                                                               {"Level", 14},
-                                                               {"Save", 1},
-                                                               {"EffectLevel", 1},
-                                                               {"EffectCMU", 0},
-                                                               {"EffectStreamy", 0},
-                                                               {"EffectInversion", 0},
-                                                               {"Speed", 25},
-                                                               {"Graphics", 1},
-                                                               {"Timer", 15},
-                                                               {"Data", 888}})
-    key->WriteDword(name, value);
-}
+using kivrel_test::WriteLevelSettings;
+using kivrel_test::WriteSineWav;
 
 TEST(Play, WithoutASoundDeviceRunsInRealTimeAndMatchesTheSimulation) {
   ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
@@ -152,8 +105,8 @@ TEST(Play, CtrlCEndsLikeQuitWithTheSettingsSaved) {
   EXPECT_LT(bytes.size(), 5000u) << "ended before the audio did";
   EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 0xFF) << "Quit leaves all data lines high";
   std::string error;
-  auto reg =
-      kivrel::host::SettingsFile::Open(settings, kivrel::host::SettingsFile::Mode::ReadOnly, &error);
+  auto reg = kivrel::host::SettingsFile::Open(settings, kivrel::host::SettingsFile::Mode::ReadOnly,
+                                              &error);
   ASSERT_TRUE(reg) << error;
   EXPECT_EQ(reg->Keys()[0].Values.size(), 26u);
 }

@@ -1,0 +1,170 @@
+// `kivrel play` with the network and device outputs, each run a fresh process: the lamps a
+// receiver on the loopback interface sees are the simulation's bytes, and a relay board
+// unplugged mid-run ends the run in order.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kivrel_fixtures.h"
+#include "run_kivrel.h"
+#include "settings_file.h"
+#include "temp_dir.h"
+#include "udp_receiver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kivrel_test::KivrelProgram;
+using kivrel_test::ReadAll;
+using kivrel_test::Result;
+using kivrel_test::RunKivrel;
+using kivrel_test::TempDir;
+
+// Equal bytes in a row as one.
+std::vector<uint8_t> States(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> states;
+  for (uint8_t b : bytes)
+    if (states.empty() || states.back() != b) states.push_back(b);
+  return states;
+}
+
+TEST(DeviceOutputs, SacnReceiverSeesTheSimulationsLamps) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "bursts.wav", settings = dir / "s.reg", spec = dir / "b.spec";
+  kivrel_test::WriteSineWav(wav, 0.6);
+  kivrel_test::WriteLevelSettings(settings);
+  ASSERT_EQ(RunKivrel({"analyze", wav.string(), "-o", spec.string()}, dir).ExitCode, 0);
+  Result sim =
+      RunKivrel({"simulate", "--settings", settings.string(), "--spectrum", spec.string()}, dir);
+  ASSERT_EQ(sim.ExitCode, 0) << sim.Err;
+  const std::vector<uint8_t> simulated(sim.Out.begin(), sim.Out.end());
+
+  kivrel_test::UdpReceiver rx;
+  std::vector<std::vector<uint8_t>> packets;
+  std::thread listener([&] {
+    int terminated = 0;
+    while (terminated < 3) {
+      auto d = rx.Receive(std::chrono::milliseconds(10000));
+      if (!d) break;
+      if (d->size() == 638 && ((*d)[112] & 0x40) != 0) ++terminated;
+      packets.push_back(*d);
+    }
+  });
+  Result play =
+      RunKivrel({"play", wav.string(), "--settings", settings.string(), "--no-sound", "--output",
+                 "sacn:127.0.0.1,channel=3,port=" + std::to_string(rx.Port())},
+                dir);
+  listener.join();
+  ASSERT_EQ(play.ExitCode, 0) << play.Err;
+  ASSERT_GE(packets.size(), 5u);
+
+  // Each packet's eight channels back into a port byte (lamp 1 = bit 7).
+  std::vector<uint8_t> seen;
+  int terminated = 0;
+  for (const auto& p : packets) {
+    ASSERT_EQ(p.size(), 638u);
+    uint8_t byte = 0;
+    for (int k = 0; k < 8; ++k) {
+      const uint8_t level = p[126 + 2 + k];
+      ASSERT_TRUE(level == 0 || level == 255) << "only the off and on levels";
+      if (level == 255) byte |= static_cast<uint8_t>(0x80 >> k);
+    }
+    if ((p[112] & 0x40) != 0) {
+      ++terminated;
+      EXPECT_EQ(byte, 0) << "the stream ends with the lamps off";
+    } else if (terminated == 0) {
+      seen.push_back(byte);
+    }
+  }
+  EXPECT_EQ(terminated, 3);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 0) << "the lamps off before the end packets";
+  seen.pop_back();
+  // Every state of the engine reached the receiver, in order (keep-alives repeat a state).
+  EXPECT_EQ(States(seen), States(simulated));
+  EXPECT_GT(States(simulated).size(), 4u) << "the bursts switch the lamps";
+}
+
+TEST(DeviceOutputs, ARelayBoardUnpluggedMidRunEndsItInOrder) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "long.wav", settings = dir / "s.reg", lamps = dir / "lamps.bin";
+  kivrel_test::WriteSineWav(wav, 5.0);
+  kivrel_test::WriteLevelSettings(settings);
+  // Close-on-exec: the program must not keep the board alive through an inherited copy.
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  // The board: reads frames for a while, then goes away.
+  std::atomic<int> frames{0};
+  std::thread board([&] {
+    std::size_t got = 0;
+    while (got < 32 + 4 * 6) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10000) != 1) break;
+      uint8_t buffer[64];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    frames = static_cast<int>(got / 4);
+    close(master);
+  });
+  Result play =
+      RunKivrel({"play", wav.string(), "--settings", settings.string(), "--no-sound", "--output",
+                 "serial:" + device + ",min-on=0", "--output", "bytes:" + lamps.string()},
+                dir);
+  board.join();
+  EXPECT_GE(frames.load(), 8 + 6);
+  EXPECT_EQ(play.ExitCode, 1) << play.Err;
+  EXPECT_NE(play.Err.find("kivrel play: serial: " + device), std::string::npos) << play.Err;
+  EXPECT_NE(play.Err.find("unplugged"), std::string::npos) << play.Err;
+  const std::string bytes = ReadAll(lamps);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LT(bytes.size(), 4500u) << "the run ended when the board went, not with the audio";
+  EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 0xFF) << "the other output got its Quit byte";
+  std::string error;
+  auto reg = kivrel::host::SettingsFile::Open(settings, kivrel::host::SettingsFile::Mode::ReadOnly,
+                                              &error);
+  ASSERT_TRUE(reg) << error;
+  EXPECT_TRUE(reg->KeyExists("\\KivrelByTorvan")) << "settings saved at Quit";
+}
+
+TEST(DeviceOutputs, WhatCannotOpenIsRefusedBeforeTheRun) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "short.wav", settings = dir / "s.reg";
+  kivrel_test::WriteSineWav(wav, 0.05);
+  kivrel_test::WriteLevelSettings(settings);
+  struct Row {
+    std::string Output, Says;
+    int Exit;
+  } rows[] = {
+      {"dmx:1", "unknown output 'dmx:1'", 2},
+      {"sacn:,universe=0", "universe wants a whole number from 1 to 63999", 2},
+      {"artnet:h,channel=600", "channel wants a whole number from 1 to 505", 2},
+      {"sacn:no-such-host.invalid", "sacn: cannot resolve host 'no-such-host.invalid'", 1},
+      {"serial:/dev/no-such-ttyUSB", "serial: cannot open /dev/no-such-ttyUSB", 1},
+      {"gpio:no-such-chip,0,1,2,3,4,5,6,7", "gpio: cannot open chip 'no-such-chip'", 1},
+  };
+  for (const Row& r : rows) {
+    Result play = RunKivrel(
+        {"play", wav.string(), "--settings", settings.string(), "--no-sound", "--output", r.Output},
+        dir);
+    EXPECT_EQ(play.ExitCode, r.Exit) << r.Output << ": " << play.Err;
+    EXPECT_NE(play.Err.find(r.Says), std::string::npos) << r.Output << ": " << play.Err;
+  }
+}
+
+}  // namespace
