@@ -30,6 +30,8 @@ declare -A probes=(
   [libpulse-dev]=/usr/include/pulse/simple.h
   [libgpiod-dev]=/usr/include/gpiod.h
   [nsis]=/usr/bin/makensis
+  [sound-theme-freedesktop]=/usr/share/sounds/freedesktop/stereo/trash-empty.oga
+  [pulseaudio]=/usr/bin/pulseaudio
 )
 
 missing=()

@@ -1,12 +1,16 @@
-// The Linux runner of the lamp engine: `kivrel play | listen | analyze | simulate | demo`.
+// The Linux runner of the lamp engine: `kivrel play | listen | analyze | simulate | demo |
+// settings | test-lamps | sources`.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyze.h"
@@ -19,9 +23,13 @@
 #include "plugin_instance.h"
 #include "platform/posix/dev_port_output.h"
 #include "pulse_audio.h"
-#include "settings_file.h"
+#include "presets.h"
 #include "session.h"
+#include "settings_command.h"
+#include "settings_file.h"
+#include "sound_devices.h"
 #include "spectrum_stream.h"
+#include "test_lamps.h"
 
 namespace {
 
@@ -59,8 +67,9 @@ void WarnAboutPortAddress(const char* command, const CommandLine& line,
 
 // The outputs of a run: the terminal line follows the plug-in's state, the network outputs keep
 // their identifier in the settings, and an output that fails mid-run ends the run in order.
-OutputContext RunOutputs(SettingsFile& settings) {
+OutputContext RunOutputs(SettingsFile& settings, ViewKind view = ViewKind::Auto) {
   OutputContext context;
+  context.View = view;
   context.State = &kivrel::PluginState();
   context.Settings = &settings;
   context.Stop = &g_stop;
@@ -84,20 +93,32 @@ int RunAnalyze(const CommandLine& line) {
   return ExitOk;
 }
 
-// The user's settings file: --settings or the default path. Malformed files are refused and left
-// alone.
-std::unique_ptr<SettingsFile> OpenUserSettings(const CommandLine& line,
-                                                            std::string* error) {
-  fs::path path =
-      line.Settings.empty() ? DefaultSettingsPath() : fs::path(line.Settings);
-  if (path.empty()) {
-    *error = "no settings file: set HOME or XDG_CONFIG_HOME, or give --settings FILE";
-    return nullptr;
-  }
-  auto reg =
-      SettingsFile::Open(path, SettingsFile::Mode::ReadWrite, error);
-  if (!reg) *error += " (the file was left as it is)";
+// The settings of a run: a bundled preset in memory (--preset: no file is read or written), or
+// the user's file (--settings or the default path), created from the starter preset on first
+// use. Malformed files are refused and left alone.
+std::unique_ptr<SettingsFile> OpenRunSettings(const char* command, const CommandLine& line,
+                                              std::string* error) {
+  if (!line.Preset.empty()) return LoadPreset(line.Preset, error);
+  const fs::path path = UserSettingsPath(line, error);
+  if (path.empty()) return nullptr;
+  bool created = false;
+  auto reg = OpenOrCreateUserSettings(path, &created, error);
+  if (reg && created)
+    std::fprintf(stderr,
+                 "kivrel %s: created %s with the starter preset (kivrel settings show lists "
+                 "its values)\n",
+                 command, path.c_str());
   return reg;
+}
+
+// The run's last line: how long it ran and what the lamps are left showing (Quit leaves 0xFF
+// on the port: dark lamps when they are wired for inversion, lit otherwise).
+void PrintEnd(const char* command, double seconds, const LinuxPluginHost& host) {
+  const bool inverted = host.State().EffectInversion;
+  std::fprintf(stderr, "kivrel %s: done: %.0f s, %s\n", command, seconds,
+               inverted ? "lamps off"
+                        : "0xFF left on the port (all data lines high: lamps wired without "
+                          "inversion stay lit)");
 }
 
 int RunSimulate(const CommandLine& line) {
@@ -107,8 +128,7 @@ int RunSimulate(const CommandLine& line) {
   std::error_code ec;
   if (!fs::exists(line.Settings, ec))
     return Fail("simulate", line.Settings + ": no such settings file");
-  auto reg = SettingsFile::Open(line.Settings,
-                                             SettingsFile::Mode::ReadOnly, &error);
+  auto reg = SettingsFile::Open(line.Settings, SettingsFile::Mode::ReadOnly, &error);
   if (!reg) return Fail("simulate", error);
 
   BytesOutput bytes;
@@ -129,15 +149,15 @@ struct Playback {
 };
 
 // The sound server when there is one (and it is wanted), else silent real time.
-Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double durationMs,
-                       const char* command) {
+Playback StartPlayback(bool noSound, const std::string& sink, std::unique_ptr<AudioSource> source,
+                       double durationMs, const char* command) {
   Playback p;
   if (!noSound) {
     std::string error;
-    p.Player = PulsePlayer::Connect(command, &error);
+    p.Player = PulsePlayer::Connect(command, &error, sink);
     if (!p.Player)
-      std::fprintf(stderr, "kivrel %s: no sound server (%s): playing silently\n", command,
-                   error.c_str());
+      std::fprintf(stderr, "kivrel %s: %s; playing silently\n", command,
+                   sink.empty() ? NoSoundServerHint(error).c_str() : error.c_str());
   }
   if (p.Player) {
     p.Player->Start(std::move(source));
@@ -154,18 +174,21 @@ Playback StartPlayback(bool noSound, std::unique_ptr<AudioSource> source, double
 int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
                const std::vector<StreamFrame>& frames, std::unique_ptr<AudioSource> audio) {
   std::string error;
-  auto outputs = OpenOutputs(line.Outputs, RunOutputs(reg), &error);
+  auto outputs = OpenOutputs(line.Outputs, RunOutputs(reg, line.View), &error);
   if (!outputs) return Fail(command, error);
   CatchStopSignals();
   LinuxPluginHost host(reg, *outputs);
   host.Init();
   WarnAboutPortAddress(command, line, host);
-  Playback playback =
-      StartPlayback(line.NoSound, std::move(audio), double(frames.size()) * line.FrameMs, command);
+  const double durationMs = double(frames.size()) * line.FrameMs;
+  Playback playback = StartPlayback(line.NoSound, line.Sink, std::move(audio), durationMs, command);
   RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
+  const double heardMs = std::min(playback.Clock->HeardMs(), durationMs);
   if (playback.Player) playback.Player->Stop();
   outputs->BeginQuit();
   host.Quit();
+  outputs->Finish();
+  PrintEnd(command, heardMs / 1000.0, host);
   int rc = ExitOk;
   if (!outputs->Close(&error)) rc = Fail(command, error);
   if (playback.Player && !playback.Player->Error().empty())
@@ -175,9 +198,23 @@ int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
   return rc;
 }
 
+// A sink named on the command line must exist: a typo is an error, not a silent run.
+bool CheckSink(const CommandLine& line, std::string* error) {
+  if (line.Sink.empty() || line.NoSound) return true;
+  if (PulsePlayer::Connect("kivrel", error, line.Sink)) return true;
+  SoundDevices devices;
+  std::string why;
+  if (!ListSoundDevices(&devices, &why))
+    *error = why;
+  else
+    *error = "--sink " + *error + " (kivrel sources lists the outputs)";
+  return false;
+}
+
 int RunPlay(const CommandLine& line) {
   std::string error;
-  auto reg = OpenUserSettings(line, &error);
+  if (!CheckSink(line, &error)) return Fail("play", error);
+  auto reg = OpenRunSettings("play", line, &error);
   if (!reg) return Fail("play", error);
   std::vector<StreamFrame> frames;
   if (!AnalyzeToFrames(line.Input, line.FrameMs, &frames, &error)) return Fail("play", error);
@@ -188,7 +225,9 @@ int RunPlay(const CommandLine& line) {
 
 int RunDemo(const CommandLine& line) {
   std::string error;
-  auto reg = SettingsFile::FromText(DemoPresetText(), "demo.reg", &error);
+  if (!CheckSink(line, &error)) return Fail("demo", error);
+  auto reg = line.Preset.empty() ? SettingsFile::FromText(DemoPresetText(), "demo.reg", &error)
+                                 : LoadPreset(line.Preset, &error);
   if (!reg) return Fail("demo", error);
   static const std::vector<float> clip = SynthesizeDemoClip();
   MemoryAudioSource analysis(&clip);
@@ -203,22 +242,31 @@ int RunDemo(const CommandLine& line) {
 
 int RunListen(const CommandLine& line) {
   std::string error;
-  auto reg = OpenUserSettings(line, &error);
+  auto reg = OpenRunSettings("listen", line, &error);
   if (!reg) return Fail("listen", error);
   auto capture = PulseCapture::Connect(line.Source, line.FrameMs, &error);
-  if (!capture) return Fail("listen", "needs a sound server to capture from: " + error);
-  auto outputs = OpenOutputs(line.Outputs, RunOutputs(*reg), &error);
+  if (!capture) {
+    SoundDevices devices;
+    std::string why;
+    if (!ListSoundDevices(&devices, &why)) return Fail("listen", why);
+    return Fail("listen", error + " (kivrel sources lists the capture sources)");
+  }
+  auto outputs = OpenOutputs(line.Outputs, RunOutputs(*reg, line.View), &error);
   if (!outputs) return Fail("listen", error);
   CatchStopSignals();
   std::fprintf(stderr, "kivrel listen: following what the system plays (Ctrl-C ends)\n");
   LinuxPluginHost host(*reg, *outputs);
   host.Init();
   WarnAboutPortAddress("listen", line, host);
+  const auto started = std::chrono::steady_clock::now();
   capture->Start();
   const bool ok = RunLive(host, *capture, g_stop);
   capture->Stop();
   outputs->BeginQuit();
   host.Quit();
+  outputs->Finish();
+  PrintEnd("listen",
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), host);
   int rc = ExitOk;
   if (!ok) rc = Fail("listen", capture->Error());
   if (!outputs->Close(&error)) rc = Fail("listen", error);
@@ -230,7 +278,7 @@ int RunListen(const CommandLine& line) {
 // The engine on silence for a settings file, no audio at all.
 int RunWeb(const CommandLine& line) {
   std::string error;
-  auto reg = OpenUserSettings(line, &error);
+  auto reg = OpenRunSettings("web", line, &error);
   if (!reg) return Fail("web", error);
   std::unique_ptr<FanoutOutput> outputs = std::make_unique<FanoutOutput>();
   if (!line.Outputs.empty()) {
@@ -251,6 +299,55 @@ int RunWeb(const CommandLine& line) {
   return rc;
 }
 
+int RunTestLamps(const CommandLine& line) {
+  std::string error;
+  // Inversion and the port address as a run would use them; the file is never written.
+  const fs::path path = UserSettingsPath(line, &error);
+  bool inverted = false;
+  uint16_t address = 0x378;
+  std::error_code ec;
+  if (!path.empty() && fs::exists(path, ec)) {
+    auto reg = SettingsFile::Open(path, SettingsFile::Mode::ReadOnly, &error);
+    if (!reg) return Fail("test-lamps", error);
+    auto key = reg->OpenKey("\\KivrelByTorvan", false);
+    if (key) {
+      inverted = key->ReadDword("EffectInversion").value_or(0) != 0;
+      address = static_cast<uint16_t>(key->ReadDword("Data").value_or(0x378));
+    }
+  } else if (!line.Settings.empty()) {
+    return Fail("test-lamps", line.Settings + ": no such settings file");
+  } else {
+    // No settings yet: the starter preset's choice, which a first run will write.
+    auto reg = LoadPreset(StarterPreset, &error);
+    auto key = reg ? reg->OpenKey("\\KivrelByTorvan", false) : nullptr;
+    if (key) inverted = key->ReadDword("EffectInversion").value_or(0) != 0;
+  }
+  auto outputs = OpenOutputs(line.Outputs, nullptr, &error, ViewKind::None);
+  if (!outputs) return Fail("test-lamps", error);
+  CatchStopSignals();
+  std::fprintf(stdout, "kivrel test-lamps: %d ms a step%s (Ctrl-C ends)\n", line.StepMs,
+               inverted ? ", inversion on: a lit lamp gets a low pin" : "");
+  const bool completed = RunLampTest(*outputs, address, inverted, stdout, LocaleIsUtf8(), [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(line.StepMs);
+    while (std::chrono::steady_clock::now() < until) {
+      if (g_stop.load()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !g_stop.load();
+  });
+  (void)completed;
+  if (!outputs->Close(&error)) return Fail("test-lamps", error);
+  return ExitOk;
+}
+
+int RunSources() {
+  SoundDevices devices;
+  std::string error;
+  if (!ListSoundDevices(&devices, &error)) return Fail("sources", error);
+  std::fputs(FormatSoundDevices(devices).c_str(), stdout);
+  return ExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +360,13 @@ int main(int argc, char** argv) {
   const CommandLine& line = parsed.Line;
   switch (line.Cmd) {
     case Command::Help: std::fputs(HelpText(line.HelpTopic).c_str(), stdout); return ExitOk;
+    case Command::Version:
+      std::printf("kivrel %.*s\n", static_cast<int>(VersionNumber().size()),
+                  VersionNumber().data());
+      return ExitOk;
+    case Command::Settings: return RunSettingsCommand(line, stdout, stderr);
+    case Command::TestLamps: return RunTestLamps(line);
+    case Command::Sources: return RunSources();
     case Command::Analyze: return RunAnalyze(line);
     case Command::Simulate: return RunSimulate(line);
     case Command::Play: return RunPlay(line);

@@ -17,26 +17,32 @@ struct CommandInfo {
 
 constexpr CommandInfo Commands[] = {
     {Command::Play, "play",
-     "kivrel play FILE [--settings FILE] [--output SPEC]... [--frame-ms N] [--no-sound]\n"
-     "       [--web [ADDR:]PORT]",
+     "kivrel play FILE [--settings FILE | --preset NAME] [--output SPEC]... [--view V]\n"
+     "       [--sink NAME] [--frame-ms N] [--no-sound] [--web [ADDR:]PORT]",
      "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in "
      "real\n"
      "time when there is none, and drives the lamps in time with it.\n"
      "  --settings FILE   settings file (default: $XDG_CONFIG_HOME/kivrel/settings.reg, else\n"
-     "                    ~/.config/kivrel/settings.reg; created with first-run values, saved at "
-     "exit)\n"
+     "                    ~/.config/kivrel/settings.reg; created from the starter preset,\n"
+     "                    saved at exit)\n"
+     "  --preset NAME     run with a bundled preset instead (starter, demo, first-run); no\n"
+     "                    settings file is read or written\n"
      "  --output SPEC     where the lamp byte goes; may repeat (default: terminal)\n"
+     "  --view V          the terminal view: spectrum (bars, band ends, lamps; the default on a\n"
+     "                    terminal of 40 columns or more), lamps (one line) or none\n"
+     "  --sink NAME       the sound server's output to play to (kivrel sources lists them)\n"
      "  --frame-ms N      one spectrum frame per N ms of audio, 1..1000 (default 20)\n"
      "  --no-sound        do not use the sound server, play silently in real time\n"
      "  --web [ADDR:]PORT also serve the settings page (live graph, lamps, every setting) at\n"
      "                    http://ADDR:PORT/ (ADDR defaults to 127.0.0.1, loopback only)\n"},
     {Command::Listen, "listen",
-     "kivrel listen [--source NAME] [--settings FILE] [--output SPEC]... [--frame-ms N]\n"
-     "       [--web [ADDR:]PORT]",
+     "kivrel listen [--source NAME] [--settings FILE | --preset NAME] [--output SPEC]...\n"
+     "       [--view V] [--frame-ms N] [--web [ADDR:]PORT]",
      "Drives the lamps from what the system plays, captured from the sound server's monitor "
      "source.\n"
-     "  --source NAME     capture source (default: the monitor of the default output)\n"
-     "  --settings, --output, --frame-ms, --web as for play\n"},
+     "  --source NAME     capture source (default: the monitor of the default output;\n"
+     "                    kivrel sources lists them)\n"
+     "  --settings, --preset, --output, --view, --frame-ms, --web as for play\n"},
     {Command::Analyze, "analyze", "kivrel analyze FILE -o OUT.spec [--frame-ms N]",
      "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 "
      "bins\n"
@@ -51,11 +57,14 @@ constexpr CommandInfo Commands[] = {
      "  --settings FILE   settings file (required)\n"
      "  --spectrum FILE   spectrum stream (required; \"-\" = standard input)\n"
      "  --frame-ms N      milliseconds between frames, 1..1000 (default 20)\n"},
-    {Command::Demo, "demo", "kivrel demo [--output SPEC]... [--no-sound] [--web [ADDR:]PORT]",
+    {Command::Demo, "demo",
+     "kivrel demo [--preset NAME] [--output SPEC]... [--view V] [--sink NAME] [--no-sound]\n"
+     "       [--web [ADDR:]PORT]",
      "Plays the bundled demo clip (synthesized beats and chords) with the bundled demo settings.\n"
      "Your own settings file is neither read nor written (changes made on the page last until\n"
      "the demo ends).\n"
-     "  --output SPEC     as for play (default: terminal)\n"
+     "  --preset NAME     another bundled preset (starter, first-run)\n"
+     "  --output, --view, --sink as for play (default: terminal)\n"
      "  --no-sound        do not use the sound server\n"
      "  --web [ADDR:]PORT as for play\n"},
     {Command::Web, "web",
@@ -66,6 +75,31 @@ constexpr CommandInfo Commands[] = {
      "  --web [ADDR:]PORT where the page is served (default 127.0.0.1:8080)\n"
      "  --output SPEC     as for play (default: none)\n"
      "  --frame-ms N      one silent frame per N ms, 1..1000 (default 20)\n"},
+    {Command::Settings, "settings",
+     "kivrel settings [show | set NAME=VALUE... | reset | import FILE | export FILE]\n"
+     "       [--settings FILE] [--preset NAME]",
+     "The settings by name, as the plug-in's window has them.\n"
+     "  show              every value with its name, meaning, unit and range (the default)\n"
+     "  set NAME=VALUE... change values, each checked against the window's range; nothing is\n"
+     "                    written unless all are right (e.g. band3.sensitivity=20 hold=250\n"
+     "                    band1.to=120Hz lamp3.band=none)\n"
+     "  reset             the starter preset (or --preset NAME) in place of the file's values\n"
+     "  import FILE       the values of a registry export from Windows (REGEDIT4 or UTF-16)\n"
+     "  export FILE       the settings as a REGEDIT4 file that imports on Windows (- = stdout)\n"
+     "  --settings FILE   the settings file (default as for play)\n"
+     "  --preset NAME     show or export a bundled preset; reset to it\n"},
+    {Command::TestLamps, "test-lamps",
+     "kivrel test-lamps [--output SPEC]... [--settings FILE] [--step-ms N]",
+     "Checks the wiring: lights each lamp in turn, naming it and its data pin, then all, then\n"
+     "none. Lamp k is data bit 8-k on pin 10-k of the 25-pin connector (lamp 1 = D7 = pin 9,\n"
+     "lamp 8 = D0 = pin 2); with inversion on in the settings each byte goes out inverted, as in\n"
+     "a run. The settings file is read, never written.\n"
+     "  --output SPEC     as for play (the terminal shows the lamps in any case)\n"
+     "  --settings FILE   where inversion and the port address come from (default as for play)\n"
+     "  --step-ms N       how long each step lasts, 50..10000 ms (default 1000)\n"},
+    {Command::Sources, "sources", "kivrel sources",
+     "Lists the sound server's capture sources (for listen --source) and outputs (for play\n"
+     "--sink), the defaults marked.\n"},
 };
 
 const CommandInfo* FindCommand(std::string_view name) {
@@ -80,26 +114,34 @@ const CommandInfo& Info(Command cmd) {
   return Commands[0];
 }
 
-bool ParseFrameMs(std::string_view text, int* value) {
+bool ParseWhole(std::string_view text, int min, int max, int* value) {
   int v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || end != text.data() + text.size() || v < 1 || v > 1000) return false;
+  if (ec != std::errc{} || end != text.data() + text.size() || v < min || v > max) return false;
   *value = v;
   return true;
 }
 
+#ifndef KIVREL_VERSION
+#define KIVREL_VERSION "0"
+#endif
+
 }  // namespace
+
+std::string_view VersionNumber() { return KIVREL_VERSION; }
 
 std::string UsageLine(Command command) {
   if (command == Command::Help)
-    return "usage: kivrel {play|listen|analyze|simulate|demo|web} ... (kivrel --help)";
+    return "usage: kivrel {play|listen|analyze|simulate|demo|web|settings|test-lamps|sources} ... "
+           "(kivrel --help)";
   return "usage: " + std::string(Info(command).Usage);
 }
 
 std::string HelpText(std::string_view topic) {
   if (const CommandInfo* c = FindCommand(topic)) {
     std::string text = "usage: " + std::string(c->Usage) + "\n\n" + std::string(c->Help);
-    if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate)
+    if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate && c->Cmd != Command::Settings &&
+        c->Cmd != Command::Sources)
       text += "\n" + std::string(OutputHelpText());
     return text;
   }
@@ -107,7 +149,7 @@ std::string HelpText(std::string_view topic) {
       "kivrel - colour music for eight lamps on a parallel port\n\n"
       "usage:\n";
   for (const CommandInfo& c : Commands) text += "  " + std::string(c.Usage) + "\n";
-  text += "  kivrel help COMMAND | kivrel COMMAND --help\n\n";
+  text += "  kivrel help COMMAND | kivrel COMMAND --help | kivrel --version\n\n";
   text += OutputHelpText();
   text +=
       "\nCtrl-C ends a run like the plug-in's Quit: 0xFF on the port (the network, GPIO and "
@@ -115,6 +157,11 @@ std::string HelpText(std::string_view topic) {
   text +=
       "With --web the settings page is served; bound to anything but loopback it asks for the\n"
       "access token printed at start (open the printed address once).\n";
+  text +=
+      "\nExit codes:\n"
+      "  0  done\n"
+      "  1  the command failed: a file, device, sound server or setting (the message says which)\n"
+      "  2  wrong arguments (the usage line follows the message)\n";
   return text;
 }
 
@@ -168,6 +215,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     r.Line.Cmd = Command::Help;
     return r;
   }
+  if (first == "--version" || first == "-V" || first == "version") {
+    if (args.size() > 1) return fail(Command::Help, "--version takes no arguments");
+    r.Ok = true;
+    r.Line.Cmd = Command::Version;
+    return r;
+  }
   if (first == "help") {
     if (args.size() > 2) return fail(Command::Help, "help takes at most one command name");
     if (args.size() == 2 && FindCommand(args[1]) == nullptr)
@@ -183,7 +236,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine& line = r.Line;
   line.Cmd = cmd;
 
-  bool seenFrameMs = false;
+  const std::string cmdName(info->Name);
+  bool seenFrameMs = false, seenStepMs = false, seenView = false;
   bool seenWeb = false;
   if (cmd == Command::Web) line.Web = true;
   std::vector<std::string> positional;
@@ -218,17 +272,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     };
     const bool takesValue = name == "--settings" || name == "--spectrum" || name == "--output" ||
                             name == "--frame-ms" || name == "--source" || name == "-o" ||
-                            name == "--out" || name == "--web";
+                            name == "--out" || name == "--web" || name == "--preset" ||
+                            name == "--view" || name == "--sink" || name == "--step-ms";
     const bool flag = name == "--no-sound";
     bool known = false;
     if (name == "--settings")
-      known = allowed({Command::Play, Command::Listen, Command::Simulate, Command::Web});
+      known = allowed({Command::Play, Command::Listen, Command::Simulate, Command::Web,
+                       Command::Settings, Command::TestLamps});
     else if (name == "--web")
       known = allowed({Command::Play, Command::Listen, Command::Demo, Command::Web});
     else if (name == "--spectrum")
       known = allowed({Command::Simulate});
     else if (name == "--output")
-      known = allowed({Command::Play, Command::Listen, Command::Demo, Command::Web});
+      known = allowed(
+          {Command::Play, Command::Listen, Command::Demo, Command::Web, Command::TestLamps});
     else if (name == "--frame-ms")
       known = allowed(
           {Command::Play, Command::Listen, Command::Analyze, Command::Simulate, Command::Web});
@@ -236,6 +293,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       known = allowed({Command::Listen});
     else if (name == "-o" || name == "--out")
       known = allowed({Command::Analyze});
+    else if (name == "--preset")
+      known = allowed({Command::Play, Command::Listen, Command::Demo, Command::Settings});
+    else if (name == "--view")
+      known = allowed({Command::Play, Command::Listen, Command::Demo});
+    else if (name == "--sink")
+      known = allowed({Command::Play, Command::Demo});
+    else if (name == "--step-ms")
+      known = allowed({Command::TestLamps});
     else if (flag)
       known = allowed({Command::Play, Command::Demo});
     if (!known) return fail(cmd, std::string(info->Name) + ": unknown option '" + name + "'");
@@ -264,14 +329,37 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       ok = once(line.Source);
     else if (name == "-o" || name == "--out")
       ok = once(line.Out);
+    else if (name == "--preset")
+      ok = once(line.Preset);
+    else if (name == "--sink")
+      ok = once(line.Sink);
     else if (name == "--frame-ms") {
       if (seenFrameMs) ok = false;
       seenFrameMs = true;
-      if (ok && !ParseFrameMs(value, &line.FrameMs))
+      if (ok && !ParseWhole(value, 1, 1000, &line.FrameMs))
         return fail(cmd, std::string(info->Name) +
                              ": --frame-ms wants a whole number of milliseconds "
                              "from 1 to 1000, not '" +
                              value + "'");
+    } else if (name == "--step-ms") {
+      if (seenStepMs) ok = false;
+      seenStepMs = true;
+      if (ok && !ParseWhole(value, 50, 10000, &line.StepMs))
+        return fail(cmd, cmdName +
+                             ": --step-ms wants a whole number of milliseconds "
+                             "from 50 to 10000, not '" +
+                             value + "'");
+    } else if (name == "--view") {
+      if (seenView) ok = false;
+      seenView = true;
+      if (value == "spectrum")
+        line.View = ViewKind::Spectrum;
+      else if (value == "lamps")
+        line.View = ViewKind::Lamps;
+      else if (value == "none")
+        line.View = ViewKind::None;
+      else
+        return fail(cmd, cmdName + ": --view wants spectrum, lamps or none, not '" + value + "'");
     } else if (name == "--web") {
       if (seenWeb) ok = false;
       seenWeb = true;
@@ -289,14 +377,27 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!ok) return fail(cmd, std::string(info->Name) + ": " + name + " given twice");
   }
 
-  const std::string cmdName(info->Name);
+  // The terminal view is drawn when no output is given, when `terminal` is, or when a view is
+  // asked for; --view none draws none.
   bool terminal = false, bytesToStdout = false;
   for (const OutputSpec& o : line.Outputs) {
     terminal = terminal || o.Type == OutputSpec::Kind::Terminal;
     bytesToStdout = bytesToStdout || (o.Type == OutputSpec::Kind::Bytes && o.Path == "-");
   }
+  if (cmd == Command::Play || cmd == Command::Listen || cmd == Command::Demo) {
+    if (line.Outputs.empty() || line.View == ViewKind::Spectrum || line.View == ViewKind::Lamps)
+      terminal = true;
+    if (line.View == ViewKind::None) terminal = false;
+  }
   if (terminal && bytesToStdout)
-    return fail(cmd, cmdName + ": the terminal line and bytes:- would both go to standard output");
+    return fail(cmd, cmdName +
+                         ": the terminal view and bytes:- would both go to standard output "
+                         "(add --view none)");
+  if (!line.Preset.empty() && !line.Settings.empty() &&
+      (cmd == Command::Play || cmd == Command::Listen))
+    return fail(cmd, cmdName +
+                         ": --preset and --settings exclude each other (a preset run "
+                         "reads and writes no settings file)");
   switch (cmd) {
     case Command::Play:
       if (positional.size() != 1) return fail(cmd, cmdName + ": expects exactly one audio FILE");
@@ -313,6 +414,39 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (line.Settings.empty()) return fail(cmd, cmdName + ": --settings FILE is required");
       if (line.Spectrum.empty()) return fail(cmd, cmdName + ": --spectrum FILE is required");
       break;
+    case Command::Settings: {
+      const std::string action = positional.empty() ? "show" : positional[0];
+      const std::size_t operands = positional.empty() ? 0 : positional.size() - 1;
+      if (action == "show" || action == "reset") {
+        line.Action = action == "show" ? SettingsAction::Show : SettingsAction::Reset;
+        if (operands != 0)
+          return fail(cmd,
+                      cmdName + " " + action + ": unexpected argument '" + positional[1] + "'");
+        if (action == "show" && !line.Preset.empty() && !line.Settings.empty())
+          return fail(cmd, cmdName + " show: give --settings FILE or --preset NAME, not both");
+      } else if (action == "set") {
+        line.Action = SettingsAction::Set;
+        if (operands == 0) return fail(cmd, cmdName + " set: expects NAME=VALUE...");
+        for (std::size_t k = 1; k < positional.size(); ++k) {
+          if (positional[k].find('=') == std::string::npos || positional[k][0] == '=')
+            return fail(cmd, cmdName + " set: '" + positional[k] + "' is not NAME=VALUE");
+          line.Assignments.push_back(positional[k]);
+        }
+      } else if (action == "import" || action == "export") {
+        line.Action = action == "import" ? SettingsAction::Import : SettingsAction::Export;
+        if (operands != 1) return fail(cmd, cmdName + " " + action + ": expects one FILE");
+        line.File = positional[1];
+        if (action == "export" && !line.Preset.empty() && !line.Settings.empty())
+          return fail(cmd, cmdName + " export: give --settings FILE or --preset NAME, not both");
+      } else {
+        return fail(cmd, cmdName + ": unknown action '" + action +
+                             "' (show, set, reset, import or export)");
+      }
+      if (!line.Preset.empty() &&
+          (line.Action == SettingsAction::Set || line.Action == SettingsAction::Import))
+        return fail(cmd, cmdName + " " + action + ": --preset cannot be changed; use --settings");
+      break;
+    }
     default:
       if (!positional.empty())
         return fail(cmd, cmdName + ": unexpected argument '" + positional[0] + "'");

@@ -13,7 +13,30 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailure = 1;  // the command ran and failed (missing file, device, ...)
 inline constexpr int ExitUsage = 2;    // wrong arguments
 
-enum class Command { Help, Play, Listen, Analyze, Simulate, Demo, Web };
+enum class Command {
+  Help,
+  Version,
+  Play,
+  Listen,
+  Analyze,
+  Simulate,
+  Demo,
+  Settings,
+  TestLamps,
+  Sources,
+  Web
+};
+
+// The live view of play, listen and demo on the terminal.
+enum class ViewKind {
+  Auto,      // the spectrum when standard output is a terminal wide enough, else the lamps line
+  Spectrum,  // spectrum bars with the band ends, the lamps, the level and the byte
+  Lamps,     // the lamps, the level and the byte on one line
+  None,      // nothing on the terminal (for scripts)
+};
+
+// kivrel settings ACTION
+enum class SettingsAction { Show, Set, Reset, Import, Export };
 
 // Where the settings page is served: `--web [ADDR:]PORT`. ADDR is an IPv4 address, a host name
 // or a bracketed IPv6 address; without it the page is served on loopback only. Port 0 lets the
@@ -37,6 +60,13 @@ struct CommandLine {
   std::vector<OutputSpec> Outputs;  // empty = terminal (web: none)
   bool Web = false;                 // play, listen, demo: --web given; always for web
   WebAddress WebAt;                 // --web [ADDR:]PORT
+  std::string Preset;               // play, listen, demo, settings show/reset: --preset NAME
+  ViewKind View = ViewKind::Auto;   // play, listen, demo: --view
+  std::string Sink;                 // play, demo: --sink (empty = the default output)
+  SettingsAction Action = SettingsAction::Show;  // settings
+  std::vector<std::string> Assignments;          // settings set: NAME=VALUE...
+  std::string File;   // settings import/export: FILE ("-" = standard output for export)
+  int StepMs = 1000;  // test-lamps: --step-ms, 50..10000
 };
 
 struct ParseResult {
@@ -47,6 +77,9 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);  // without the program name
+
+// The program's version (the project's), as --version prints it.
+std::string_view VersionNumber();
 
 // "kivrel: ..." messages
 std::string UsageLine(Command command);

@@ -16,8 +16,6 @@
 
 namespace kivrel::host {
 
-namespace {
-
 bool LocaleIsUtf8() {
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = std::getenv(var);
@@ -30,6 +28,8 @@ bool LocaleIsUtf8() {
   }
   return false;
 }
+
+namespace {
 
 constexpr int BarWidth = 25;
 
@@ -131,6 +131,9 @@ class PassThroughOutput : public LampOutput {
   explicit PassThroughOutput(std::unique_ptr<platform::PortOutput> output)
       : output_(std::move(output)) {}
   void WriteByte(uint16_t address, uint8_t value) override { output_->WriteByte(address, value); }
+  void EndView() override {
+    if (auto* t = dynamic_cast<TerminalOutput*>(output_.get())) t->Finish();
+  }
   bool Close(std::string* error) override {
     std::string message;
     platform::PortOutput* o = output_.get();
@@ -209,18 +212,34 @@ bool FanoutOutput::Close(std::string* error) {
   return ok;
 }
 
+void FanoutOutput::Finish() {
+  for (auto& o : outputs_) o->EndView();
+}
+
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
-                                          const EngineState* state, std::string* error) {
+                                          const EngineState* state, std::string* error,
+                                          ViewKind view) {
   OutputContext context;
   context.State = state;
+  context.View = view;
   return OpenOutputs(specs, context, error);
 }
 
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
                                           const OutputContext& context, std::string* error) {
   auto fanout = std::make_unique<FanoutOutput>();
-  std::vector<OutputSpec> wanted = specs;
-  if (wanted.empty()) wanted.push_back(OutputSpec{});
+  // The terminal view comes first, once: when no output is given, when `terminal` is, or when a
+  // view is asked for; never with --view none.
+  std::vector<OutputSpec> wanted;
+  bool terminal =
+      specs.empty() || context.View == ViewKind::Spectrum || context.View == ViewKind::Lamps;
+  for (const OutputSpec& spec : specs) {
+    if (spec.Type == OutputSpec::Kind::Terminal)
+      terminal = true;
+    else
+      wanted.push_back(spec);
+  }
+  if (terminal && context.View != ViewKind::None) wanted.insert(wanted.begin(), OutputSpec{});
   for (std::size_t i = 0; i < wanted.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if ((wanted[i].Type == OutputSpec::Kind::Sacn ||

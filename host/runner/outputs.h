@@ -24,10 +24,17 @@ class LampOutput : public platform::PortOutput {
   // The writes that follow are the Quit's. Outputs that put their lamps off at the end ignore
   // them; the others pass the Quit byte on, as a parallel port gets it.
   virtual void BeginQuit() {}
+  // Ends what the output shows on the terminal (the live view), so a closing message can
+  // follow it; the output itself stays open.
+  virtual void EndView() {}
   // Ends the output (lamps off where the output does that, devices released); false with the
   // first problem met since opening.
   virtual bool Close(std::string* error) = 0;
 };
+
+// True when the locale's character set is UTF-8 (LC_ALL, LC_CTYPE or LANG says so): the
+// terminal then gets dots and blocks, otherwise plain ASCII.
+bool LocaleIsUtf8();
 
 // The eight lamps as one live line, redrawn at most every `minInterval` (a tick per millisecond
 // would flood the terminal): lamp 1 on the left, as the plug-in's indicators show them, that is
@@ -88,6 +95,9 @@ class FanoutOutput : public platform::PortOutput {
   // Ends every output (terminal line ended, files flushed, lamps off, ports released); false
   // with the first problem met since opening (a failed write, a device that went away).
   bool Close(std::string* error);
+  // Ends the terminal view only (its last frame drawn, the terminal as it was), so a closing
+  // message can follow it.
+  void Finish();
   std::size_t Size() const { return outputs_.size(); }
 
  private:
@@ -102,14 +112,17 @@ struct OutputContext {
   platform::Registry* Settings = nullptr;
   // Set when an output fails mid-run (a USB board unplugged), so the run ends in order.
   std::atomic<bool>* Stop = nullptr;
+  ViewKind View = ViewKind::Auto;  // the terminal view; None = no terminal output
 };
 
-// Opens the outputs of the command line (terminal when none is given), live. Null with a message
+// Opens the outputs of the command line, live: the terminal view when none is given, when
+// `terminal` is, or when `view` asks for one; never with ViewKind::None. Null with a message
 // when one cannot be opened; nothing is left open then.
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
                                           const OutputContext& context, std::string* error);
-// The same with only the terminal's engine state.
+// The same with only the terminal's engine state and view.
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
-                                          const EngineState* state, std::string* error);
+                                          const EngineState* state, std::string* error,
+                                          ViewKind view = ViewKind::Auto);
 
 }  // namespace kivrel::host

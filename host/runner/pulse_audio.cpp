@@ -42,8 +42,8 @@ double SilentClock::HeardMs() {
       .count();
 }
 
-std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName,
-                                                  std::string* error) {
+std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName, std::string* error,
+                                                  const std::string& sink) {
   const pa_sample_spec spec = StereoFloat();
   // A short server buffer (about 100 ms), so what we hear and what we tell the lamps stay close.
   pa_buffer_attr attr{};
@@ -53,10 +53,11 @@ std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName,
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
   int err = 0;
-  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_PLAYBACK, nullptr, streamName.c_str(),
-                               &spec, nullptr, &attr, &err);
+  pa_simple* s =
+      pa_simple_new(nullptr, "kivrel", PA_STREAM_PLAYBACK, sink.empty() ? nullptr : sink.c_str(),
+                    streamName.c_str(), &spec, nullptr, &attr, &err);
   if (s == nullptr) {
-    *error = pa_strerror(err);
+    *error = sink.empty() ? std::string(pa_strerror(err)) : sink + ": " + pa_strerror(err);
     return nullptr;
   }
   std::unique_ptr<PulsePlayer> p(new PulsePlayer());

@@ -42,8 +42,10 @@ class SilentClock : public AudioClock {
 
 class PulsePlayer : public AudioClock {
  public:
-  // Connects to the sound server; null with the server's message when there is none.
-  static std::unique_ptr<PulsePlayer> Connect(const std::string& streamName, std::string* error);
+  // Connects to the sound server, playing to `sink` (empty = the default output); null with the
+  // server's message when there is none or the sink is unknown.
+  static std::unique_ptr<PulsePlayer> Connect(const std::string& streamName, std::string* error,
+                                              const std::string& sink = "");
   ~PulsePlayer() override;
 
   // Plays the source on a thread of its own until it ends or Stop.

@@ -420,7 +420,7 @@ class SettingsFile::FileKey : public RegistryKey {
 // ---- The store ------------------------------------------------------------------------------
 
 std::unique_ptr<SettingsFile> SettingsFile::Open(const std::filesystem::path& path, Mode mode,
-                                                       std::string* error) {
+                                                 std::string* error) {
   std::unique_ptr<SettingsFile> reg(new SettingsFile());
   reg->path_ = path;
   reg->mode_ = mode;
@@ -451,9 +451,15 @@ std::unique_ptr<SettingsFile> SettingsFile::Open(const std::filesystem::path& pa
   return reg;
 }
 
+std::unique_ptr<SettingsFile> SettingsFile::Replacing(const std::filesystem::path& path) {
+  std::unique_ptr<SettingsFile> reg(new SettingsFile());
+  reg->path_ = path;
+  reg->mode_ = Mode::ReadWrite;
+  return reg;
+}
+
 std::unique_ptr<SettingsFile> SettingsFile::FromText(std::string_view bytes,
-                                                           std::string_view origin,
-                                                           std::string* error) {
+                                                     std::string_view origin, std::string* error) {
   std::unique_ptr<SettingsFile> reg(new SettingsFile());
   reg->mode_ = Mode::ReadOnly;
   if (!reg->Parse(bytes, origin, error)) return nullptr;
@@ -574,6 +580,28 @@ std::unique_ptr<RegistryKey> SettingsFile::OpenKey(std::string_view path, bool c
     if (create) dirty_ = true;
   }
   return std::make_unique<FileKey>(this, static_cast<std::size_t>(key - keys_.data()));
+}
+
+void SettingsFile::ReplaceAll(const SettingsFile& other) {
+  keys_ = other.keys_;
+  dirty_ = true;
+}
+
+void SettingsFile::MergeKey(const Key& key) {
+  Key* mine = FindKey(key.Path);
+  if (mine == nullptr) {
+    keys_.push_back(Key{key.Path, {}});
+    mine = &keys_.back();
+  }
+  for (const Value& v : key.Values) {
+    auto same = std::find_if(mine->Values.begin(), mine->Values.end(),
+                             [&](const Value& m) { return EqualsNoCase(m.Name, v.Name); });
+    if (same != mine->Values.end())
+      *same = v;
+    else
+      mine->Values.push_back(v);
+  }
+  dirty_ = true;
 }
 
 std::string SettingsFile::ToText() const {

@@ -33,7 +33,9 @@ class SettingsFile : public platform::Registry {
   // first save). Null with `*error` set ("path:line: what is wrong") when the file is
   // malformed or cannot be read.
   static std::unique_ptr<SettingsFile> Open(const std::filesystem::path& path, Mode mode,
-                                               std::string* error);
+                                            std::string* error);
+  // An empty store that saves to `path` whatever the file holds now, for replacing it whole.
+  static std::unique_ptr<SettingsFile> Replacing(const std::filesystem::path& path);
   // A store parsed from text in memory (for instance a preset built into the program); it is
   // never saved anywhere. `origin` names the text in error messages.
   static std::unique_ptr<SettingsFile> FromText(std::string_view bytes, std::string_view origin,
@@ -67,6 +69,11 @@ class SettingsFile : public platform::Registry {
     std::vector<Value> Values;
   };
   const std::vector<Key>& Keys() const { return keys_; }
+  // Every key and value of `other` in place of this store's own (saved by the next Save).
+  void ReplaceAll(const SettingsFile& other);
+  // The values of `key` written into the key of the same path (created when missing), each
+  // replacing a value of the same name; the key's other values stay.
+  void MergeKey(const Key& key);
 
  private:
   class FileKey;

@@ -1,5 +1,5 @@
 // `kivrel play` end to end without a sound device: in real time, the same bytes as a simulation
-// of the same audio, the default settings file created with the first-run values, and Ctrl-C
+// of the same audio, the default settings file created with the starter preset, and Ctrl-C
 // ending the run like Quit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST(Play, WithoutASoundDeviceRunsInRealTimeAndMatchesTheSimulation) {
   EXPECT_TRUE(fs::exists(settings)) << "saved at Quit";
 }
 
-TEST(Play, CreatesTheDefaultSettingsFileWithTheFirstRunValues) {
+TEST(Play, CreatesTheDefaultSettingsFileWithTheStarterPreset) {
   ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
   TempDir dir;
   const fs::path wav = dir / "short.wav";
@@ -76,6 +76,10 @@ TEST(Play, CreatesTheDefaultSettingsFileWithTheFirstRunValues) {
       RunKivrel({"play", wav.string(), "--no-sound", "--output", "bytes:" + (dir / "b").string()},
                 dir, {{"XDG_CONFIG_HOME", (dir / "config").string()}});
   ASSERT_EQ(play.ExitCode, 0) << play.Err;
+  EXPECT_NE(play.Err.find("created " + (dir / "config" / "kivrel" / "settings.reg").string() +
+                          " with the starter preset"),
+            std::string::npos)
+      << play.Err;
   const fs::path file = dir / "config" / "kivrel" / "settings.reg";
   std::string error;
   auto reg =
@@ -87,7 +91,24 @@ TEST(Play, CreatesTheDefaultSettingsFileWithTheFirstRunValues) {
   auto key = reg->OpenKey("\\KivrelByTorvan", false);
   EXPECT_EQ(key->ReadDword("Timer"), 15u);
   EXPECT_EQ(key->ReadDword("Data"), 888u);
-  EXPECT_EQ(key->ReadBinary("SensCMU"), std::vector<uint8_t>(32, 0));
+  const std::vector<uint8_t> sens = *key->ReadBinary("SensCMU");
+  ASSERT_EQ(sens.size(), 32u);
+  for (int band = 0; band < 8; ++band)
+    EXPECT_GT(sens[band * 4], 0) << "band " << band + 1 << " can light its lamp";
+  EXPECT_NE(play.Err.find("done: 0 s"), std::string::npos) << play.Err;
+}
+
+TEST(Play, APresetRunLeavesTheSettingsFileAlone) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  TempDir dir;
+  const fs::path wav = dir / "short.wav";
+  WriteSineWav(wav, 0.05);
+  Result play = RunKivrel({"play", wav.string(), "--preset", "demo", "--no-sound", "--output",
+                           "bytes:" + (dir / "b").string()},
+                          dir, {{"XDG_CONFIG_HOME", (dir / "config").string()}});
+  ASSERT_EQ(play.ExitCode, 0) << play.Err;
+  EXPECT_FALSE(fs::exists(dir / "config")) << "neither read nor written";
+  EXPECT_FALSE(ReadAll(dir / "b").empty());
 }
 
 TEST(Play, CtrlCEndsLikeQuitWithTheSettingsSaved) {

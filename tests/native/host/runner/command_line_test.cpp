@@ -113,6 +113,28 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
       {{"demo", "--output", "terminal", "--output", "bytes:-"},
        "both go to standard output",
        "usage: kivrel demo"},
+      {{"demo", "--view", "spectrum", "--output", "bytes:-"},
+       "add --view none",
+       "usage: kivrel demo"},
+      {{"play", "x", "--view", "lamps", "--output", "bytes:-"},
+       "both go to standard output",
+       "usage: kivrel play"},
+      {{"play", "x", "--view", "bars"}, "spectrum, lamps or none", "usage: kivrel play"},
+      {{"play", "x", "--preset", "demo", "--settings", "s.reg"},
+       "exclude each other",
+       "usage: kivrel play"},
+      {{"listen", "--sink", "x"}, "unknown option '--sink'", "usage: kivrel listen"},
+      {{"--version", "x"}, "takes no arguments", "usage: kivrel {"},
+      {{"settings", "show", "x"}, "unexpected argument 'x'", "usage: kivrel settings"},
+      {{"settings", "export"}, "expects one FILE", "usage: kivrel settings"},
+      {{"settings", "import", "a", "b"}, "expects one FILE", "usage: kivrel settings"},
+      {{"settings", "import", "a", "--preset", "demo"},
+       "--preset cannot be changed",
+       "usage: kivrel settings"},
+      {{"settings", "set", "=3"}, "is not NAME=VALUE", "usage: kivrel settings"},
+      {{"test-lamps", "--step-ms", "10"}, "from 50 to 10000", "usage: kivrel test-lamps"},
+      {{"test-lamps", "--frame-ms", "10"}, "unknown option", "usage: kivrel test-lamps"},
+      {{"sources", "--source", "x"}, "unknown option", "usage: kivrel sources"},
   };
   for (const Row& r : rows) {
     ParseResult p = ParseCommandLine(r.In);
@@ -169,6 +191,54 @@ TEST(CommandLine, RefusesAWebAddressThatIsNone) {
     EXPECT_FALSE(p.Ok) << r.In.back();
     EXPECT_NE(p.Error.find(r.Says), std::string::npos) << r.In.back() << " -> " << p.Error;
   }
+}
+
+TEST(CommandLine, TheNewerCommandsAndOptions) {
+  {
+    ParseResult r = ParseCommandLine({"settings"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Cmd, Command::Settings);
+    EXPECT_EQ(r.Line.Action, SettingsAction::Show);
+  }
+  {
+    ParseResult r =
+        ParseCommandLine({"settings", "set", "hold=100", "band1.to=120Hz", "--settings", "s.reg"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Action, SettingsAction::Set);
+    EXPECT_EQ(r.Line.Assignments, (Args{"hold=100", "band1.to=120Hz"}));
+    EXPECT_EQ(r.Line.Settings, "s.reg");
+  }
+  {
+    ParseResult r = ParseCommandLine({"settings", "reset", "--preset", "demo"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Action, SettingsAction::Reset);
+    EXPECT_EQ(r.Line.Preset, "demo");
+  }
+  {
+    ParseResult r = ParseCommandLine({"settings", "export", "-"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Line.Action, SettingsAction::Export);
+    EXPECT_EQ(r.Line.File, "-");
+  }
+  {
+    ParseResult r = ParseCommandLine({"play", "x.ogg", "--preset=starter", "--view", "none",
+                                      "--sink", "hdmi", "--output", "bytes:-"});
+    ASSERT_TRUE(r.Ok) << r.Error << " (no terminal view, so bytes:- may have standard output)";
+    EXPECT_EQ(r.Line.Preset, "starter");
+    EXPECT_EQ(r.Line.View, ViewKind::None);
+    EXPECT_EQ(r.Line.Sink, "hdmi");
+  }
+  {
+    ParseResult r = ParseCommandLine({"test-lamps", "--output", "bytes:-", "--step-ms", "50"});
+    ASSERT_TRUE(r.Ok) << r.Error << " (test-lamps writes its own lines, no view)";
+    EXPECT_EQ(r.Line.StepMs, 50);
+  }
+  for (const char* v : {"--version", "-V", "version"})
+    EXPECT_EQ(ParseCommandLine({v}).Line.Cmd, Command::Version) << v;
+  EXPECT_EQ(ParseCommandLine({"sources"}).Line.Cmd, Command::Sources);
+  EXPECT_NE(HelpText("").find("Exit codes:\n  0  done\n  1  the command failed"),
+            std::string::npos);
+  EXPECT_NE(HelpText("test-lamps").find("lamp 1 = D7 = pin 9"), std::string::npos);
 }
 
 TEST(CommandLine, ArgumentsAfterDoubleDashArePositional) {
