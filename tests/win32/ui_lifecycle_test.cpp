@@ -134,4 +134,93 @@ TEST(Lifecycle, WindowsOnTwoThreadsKeepTheClassesUntilBothAreGone) {
   CloseHandle(finish);
 }
 
+// A control left without a window is reported, with its name and the reason, and the rest of
+// the form still gets its windows.
+class Alien : public ui::Control {
+ public:
+  using ui::Control::Control;
+  ui::ControlKind Kind() const override { return ui::ControlKind(999); }  // no peer for it
+};
+
+constexpr wchar_t kRefusedCaption[] = L"refuse this window";
+
+class Odd : public ui::Form {
+ public:
+  explicit Odd(ui::Application& app) : ui::Form(app) {
+    SetClientSize(200, 150);
+    Box.SetName("Box");
+    Box.SetBounds(5, 5, 50, 50);
+    Inside.SetName("Inside");
+    Refused.SetName("Refused");
+    Refused.SetBounds(60, 5, 50, 50);
+    Refused.SetCaption("refuse this window");
+    InRefused.SetName("InRefused");
+    Fine.SetName("Fine");
+    Fine.SetBounds(5, 100, 75, 25);
+    List.SetName("List");
+    List.SetBounds(120, 5, 70, 90);
+    List.SetItems({"1", "2"});
+  }
+  Alien Box{this};
+  ui::Label Inside{&Box};
+  ui::Panel Refused{this};
+  ui::Label InRefused{&Refused};
+  ui::Button Fine{this};
+  ui::CheckListBox List{this};
+};
+
+struct Report {
+  std::string name;
+  ui::win32::Windowless why;
+  bool operator==(const Report& o) const { return name == o.name && why == o.why; }
+};
+std::vector<Report> reports;
+void Record(const ui::Control& control, ui::win32::Windowless why) {
+  reports.push_back({control.Name(), why});
+}
+
+// The system refuses to make a window, as it may when it runs out of them.
+LRESULT CALLBACK RefuseMarked(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    const wchar_t* name = reinterpret_cast<CBT_CREATEWNDW*>(lp)->lpcs->lpszName;
+    if (name && !IS_INTRESOURCE(name) && std::wstring(name) == kRefusedCaption) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST(Lifecycle, AControlLeftWithoutAWindowIsReportedWithItsNameAndWhy) {
+  using ui::win32::Windowless;
+  reports.clear();
+  const ui::win32::WindowlessReport previous = ui::win32::SetWindowlessReport(Record);
+  HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseMarked, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  {
+    ui::win32::Win32Backend backend;
+    RecordingBoxes boxes;
+    ui::Application app(boxes, &backend);
+    Odd& form = app.CreateForm<Odd>();
+    form.Show();
+    app.RunFor(50);
+    EXPECT_EQ(reports, (std::vector<Report>{{"Box", Windowless::NoPeerForKind},
+                                            {"Inside", Windowless::NoParentWindow},
+                                            {"Refused", Windowless::WindowRefused},
+                                            {"InRefused", Windowless::NoParentWindow}}));
+    for (ui::Control* c :
+         std::vector<ui::Control*>{&form.Box, &form.Inside, &form.Refused, &form.InRefused})
+      EXPECT_EQ(WindowOf(*c), nullptr) << c->Name();
+    ASSERT_NE(WindowOf(form.Fine), nullptr);
+    EXPECT_EQ(GetParent(WindowOf(form.Fine)), WindowOf(form));
+    // A check list makes its window again for a new column layout: refused, it says so too.
+    ASSERT_NE(WindowOf(form.List), nullptr);
+    reports.clear();
+    form.List.SetCaption("refuse this window");
+    form.List.SetColumns(2);
+    EXPECT_EQ(reports, (std::vector<Report>{{"List", Windowless::WindowRefused}}));
+    EXPECT_EQ(WindowOf(form.List), nullptr);
+  }
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(ui::win32::SetWindowlessReport(previous), &Record);
+  EXPECT_FALSE(ui::win32::WindowClassesRegistered());
+}
+
 }  // namespace

@@ -25,10 +25,19 @@ DWORD Win32Backend::ThreadId() const { return state_->Thread; }
 std::unique_ptr<Peer> Win32Backend::CreatePeer(Control& control) {
   if (control.Kind() != ControlKind::Form) {
     // A control needs its parent's window to live in.
-    if (!control.Parent() || !WindowOf(*control.Parent())) return nullptr;
+    if (!control.Parent() || !WindowOf(*control.Parent())) {
+      ReportWindowless(control, Windowless::NoParentWindow);
+      return nullptr;
+    }
   }
   PeerMaker make = PeerMakerFor(control.Kind());
-  return make ? make(*this, control) : nullptr;
+  if (!make) {
+    ReportWindowless(control, Windowless::NoPeerForKind);
+    return nullptr;
+  }
+  std::unique_ptr<Peer> peer = make(*this, control);
+  if (!peer) ReportWindowless(control, Windowless::WindowRefused);
+  return peer;
 }
 
 Rect Win32Backend::ScreenRect() const {

@@ -346,6 +346,7 @@ class CheckListPeer final : public WindowPeer {
         LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
     style |= list_.Columns() > 0 ? LBS_MULTICOLUMN | WS_HSCROLL : WS_VSCROLL;
     Create(L"LISTBOX", style, list_.BorderStyle() == bsSingle ? WS_EX_CLIENTEDGE : 0);
+    if (!hwnd_) return;
     Measure();
     Fill();
   }
@@ -353,6 +354,7 @@ class CheckListPeer final : public WindowPeer {
   void Remake() {
     DestroyHandle();
     Make();
+    if (!hwnd_) ReportWindowless(list_, Windowless::WindowRefused);
   }
   void Measure() {
     // One line of text, and room for the check mark.

@@ -70,4 +70,13 @@ std::wstring LoopClassName();
 // Whether this module's window classes are registered right now.
 bool WindowClassesRegistered();
 
+// A control left without a window is a fault of ours, never a state to carry on in quietly:
+// its kind has no peer, the system would not make its window, or its parent has none. Each one
+// is reported: on the debugger's output, and in a debug build also the way a failed assertion
+// is (a message with the control's name and kind, then the stop). Tests take the reports
+// instead; null puts the default back. Returns the report it replaces.
+enum class Windowless { NoPeerForKind, WindowRefused, NoParentWindow };
+using WindowlessReport = void (*)(const Control& control, Windowless why);
+WindowlessReport SetWindowlessReport(WindowlessReport report);
+
 }  // namespace ui::win32
