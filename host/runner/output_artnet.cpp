@@ -1,5 +1,10 @@
 #include "output_artnet.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 
 namespace kivrel::host {
@@ -25,6 +30,40 @@ class ArtNetStream : public DmxStream {
 
 }  // namespace
 
+bool BroadcastAddress(const std::string& interface, std::string* address, std::string* error) {
+  in_addr wanted{};
+  if (!interface.empty() && inet_pton(AF_INET, interface.c_str(), &wanted) != 1) {
+    *error = "'" + interface + "' is not an IPv4 address";
+    return false;
+  }
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) all = nullptr;
+  std::string found;
+  bool addressFound = false;
+  for (ifaddrs* i = all; i != nullptr && found.empty(); i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr own = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+    if (!interface.empty() && own.s_addr != wanted.s_addr) continue;
+    addressFound = true;
+    const unsigned flags = i->ifa_flags;
+    if ((flags & IFF_UP) == 0 || (flags & IFF_LOOPBACK) != 0 || (flags & IFF_BROADCAST) == 0 ||
+        i->ifa_broadaddr == nullptr)
+      continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr, text,
+              sizeof text);
+    found = text;
+  }
+  if (all != nullptr) freeifaddrs(all);
+  if (!interface.empty() && found.empty()) {
+    *error = addressFound ? "the interface with address " + interface + " has no broadcast address"
+                          : "no local interface has the address " + interface;
+    return false;
+  }
+  *address = found.empty() ? "255.255.255.255" : found;
+  return true;
+}
+
 std::vector<uint8_t> ArtDmxPacket(int portAddress, uint8_t sequence, const DmxSlotArray& slots) {
   std::vector<uint8_t> p(ArtDmxHeaderSize + DmxSlots, 0);
   std::copy(std::begin(ArtNetId), std::end(ArtNetId), p.begin());
@@ -44,7 +83,11 @@ std::vector<uint8_t> ArtDmxPacket(int portAddress, uint8_t sequence, const DmxSl
 
 std::unique_ptr<LampOutput> OpenArtNetOutput(const OutputSpec& spec,
                                              std::function<void()> onFailure, std::string* error) {
-  const std::string host = spec.Path.empty() ? "255.255.255.255" : spec.Path;
+  std::string host = spec.Path;
+  if (host.empty() && !BroadcastAddress(spec.Interface, &host, error)) {
+    *error = "artnet: " + *error;
+    return nullptr;
+  }
   const int port = spec.Port != 0 ? spec.Port : ArtNetPort;
   auto sender = UdpSender::Open(host, port, "", error);
   if (!sender) {

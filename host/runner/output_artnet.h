@@ -18,8 +18,13 @@ inline constexpr std::size_t ArtDmxHeaderSize = 18;
 
 std::vector<uint8_t> ArtDmxPacket(int portAddress, uint8_t sequence, const DmxSlotArray& slots);
 
-// The output of an `artnet:` spec (no host: the broadcast address 255.255.255.255); null with a
-// message when the host cannot be resolved.
+// The directed broadcast address of the network that `interface` (a local IPv4 address) is on,
+// or without one of the first interface that is up, not loopback and can broadcast; with no such
+// interface, 255.255.255.255. False with a message when `interface` is no local address.
+bool BroadcastAddress(const std::string& interface, std::string* address, std::string* error);
+
+// The output of an `artnet:` spec (no host: the broadcast address of the local network); null
+// with a message when the host cannot be resolved.
 std::unique_ptr<LampOutput> OpenArtNetOutput(const OutputSpec& spec,
                                              std::function<void()> onFailure, std::string* error);
 

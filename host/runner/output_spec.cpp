@@ -172,7 +172,7 @@ bool ParseNetwork(std::string_view text, std::string_view rest, OutputSpec* spec
     else if (sacn && key == "name") {
       if (value.size() > 63) return options.Fail("name is longer than 63 bytes");
       spec->SourceName = std::string(value);
-    } else if (sacn && key == "interface") {
+    } else if (key == "interface") {
       if (!IsIpv4Address(value))
         return options.Fail("interface wants the IPv4 address of a local interface, not '" +
                             std::string(value) + "'");
@@ -184,7 +184,7 @@ bool ParseNetwork(std::string_view text, std::string_view rest, OutputSpec* spec
     else
       return options.Fail("unknown option '" + std::string(key) + "' (" +
                           (sacn ? "universe, channel, priority, name, off, on, port, interface"
-                                : "universe, net, subnet, channel, off, on, port") +
+                                : "universe, net, subnet, channel, off, on, port, interface") +
                           ", min-on, min-off, max-switch)");
     if (!ok) return false;
   }
@@ -341,7 +341,9 @@ std::string_view OutputHelpText() {
          "name=TEXT,\n"
          "                        off=0..255 (0), on=0..255 (255), port=N (5568),\n"
          "                        interface=ADDR (local IPv4 address multicast leaves from)\n"
-         "  artnet:[HOST]         DMX over Art-Net (ArtDmx) to HOST or the broadcast address;\n"
+         "  artnet:[HOST]         DMX over Art-Net (ArtDmx) to HOST or the local network's\n"
+         "                        broadcast address (interface=ADDR: the network of that "
+         "address);\n"
          "                        universe=0..32767 (0, the whole port address) or net=0..127,\n"
          "                        subnet=0..15 with universe=0..15; channel, off, on as for sacn;\n"
          "                        port=N (6454)\n"

@@ -38,8 +38,10 @@ struct OutputSpec {
   std::string SourceName{};  // sacn: empty = "kivrel"
   int OffLevel = 0;
   int OnLevel = 255;
-  int Port = 0;             // UDP port; 0 = the protocol's own (5568, 6454)
-  std::string Interface{};  // sacn: local IPv4 address that multicast leaves from; empty = default
+  int Port = 0;  // UDP port; 0 = the protocol's own (5568, 6454)
+  // A local IPv4 address: where sacn: multicast leaves from, whose network artnet: broadcasts
+  // to; empty = the system's choice.
+  std::string Interface{};
 
   // gpio:
   std::array<unsigned, 8> Lines{};  // line offsets of lamps 1..8

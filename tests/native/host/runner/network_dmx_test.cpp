@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "component_id.h"
+#include "output_artnet.h"
 #include "outputs.h"
 #include "settings_file.h"
 #include "temp_dir.h"
@@ -310,6 +311,16 @@ TEST(ArtNet, SequenceWrapsPastZero) {
   EXPECT_EQ(std::count(sequences.begin(), sequences.end(), 0), 0);
 }
 
+TEST(ArtNet, WithoutAHostItBroadcastsToTheLocalNetwork) {
+  std::string address, error;
+  ASSERT_TRUE(BroadcastAddress("", &address, &error)) << error;
+  in_addr a{};
+  EXPECT_EQ(inet_pton(AF_INET, address.c_str(), &a), 1) << address;
+  EXPECT_NE(address.rfind("127.", 0), 0u) << "never the loopback network";
+  EXPECT_FALSE(BroadcastAddress("no-address", &address, &error));
+  EXPECT_NE(error.find("not an IPv4 address"), std::string::npos) << error;
+}
+
 TEST(NetworkOutputs, RefuseWhatCannotWork) {
   std::string error;
   struct Row {
@@ -318,6 +329,8 @@ TEST(NetworkOutputs, RefuseWhatCannotWork) {
       {"sacn:no-such-host.invalid", "sacn: cannot resolve host 'no-such-host.invalid'"},
       {"artnet:no-such-host.invalid,universe=2", "artnet: cannot resolve host"},
       {"sacn:interface=192.0.2.254", "cannot send multicast from interface 192.0.2.254"},
+      {"artnet:interface=192.0.2.254", "artnet: no local interface has the address 192.0.2.254"},
+      {"artnet:interface=127.0.0.1", "127.0.0.1 has no broadcast address"},
   };
   for (const Row& r : rows) {
     OutputSpec spec;
