@@ -53,6 +53,30 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, int port,
       }
     }
   }
+  // Said now rather than at the first packet: a destination the routing table cannot reach (no
+  // network yet, or multicast without a route for it).
+  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe >= 0) {
+    if (!interface.empty()) {
+      in_addr local{};
+      inet_pton(AF_INET, interface.c_str(), &local);
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr = local;
+      bind(probe, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    }
+    const bool reachable =
+        connect(probe, reinterpret_cast<const sockaddr*>(&sender->to_), sizeof sender->to_) == 0;
+    const int e = errno;
+    close(probe);
+    if (!reachable && (e == ENETUNREACH || e == EHOSTUNREACH)) {
+      *error = "no route to " + sender->destination_ + ": " + std::strerror(e) +
+               (IN_MULTICAST(ntohl(sender->to_.sin_addr.s_addr))
+                    ? " (give interface=ADDR, the local address of the lighting network)"
+                    : "");
+      return nullptr;
+    }
+  }
   return sender;
 }
 
@@ -67,7 +91,7 @@ bool UdpSender::Send(std::span<const uint8_t> datagram, std::string* error) {
     if (n >= 0) return true;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return true;
-    *error = "cannot send to " + destination_ + ": " + std::strerror(errno);
+    *error = std::string("cannot send: ") + std::strerror(errno);
     return false;
   }
 }
