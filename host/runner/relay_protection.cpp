@@ -1,12 +1,12 @@
 #include "relay_protection.h"
 
-#include <algorithm>
+#include <chrono>
 
 namespace kivrel::host {
 
 namespace {
 // Long ago: the first change of every lamp is free.
-constexpr int32_t Never = 1 << 30;
+constexpr int64_t Never = -(int64_t(1) << 40);
 }  // namespace
 
 RelayProtection::RelayProtection(const RelayProtectionSpec& spec)
@@ -17,27 +17,36 @@ RelayProtection::RelayProtection(const RelayProtectionSpec& spec)
   lamps_.fill(Lamp{false, Never, Never, Never});
 }
 
-uint8_t RelayProtection::Step(uint8_t wanted) {
+uint8_t RelayProtection::Step(uint8_t wanted, int64_t nowMs) {
   uint8_t out = 0;
   for (int k = 0; k < 8; ++k) {
     Lamp& lamp = lamps_[k];
     const uint8_t bit = static_cast<uint8_t>(0x80 >> k);
     const bool wantOn = (wanted & bit) != 0;
     if (wantOn != lamp.On) {
-      const bool allowed = lamp.On ? lamp.SinceChange >= minOn_ && lamp.SinceOff >= period_
-                                   : lamp.SinceChange >= minOff_ && lamp.SinceOn >= period_;
+      const int64_t since = nowMs - lamp.ChangedAt;
+      const bool allowed = lamp.On ? since >= minOn_ && nowMs - lamp.OffAt >= period_
+                                   : since >= minOff_ && nowMs - lamp.OnAt >= period_;
       if (allowed) {
         lamp.On = wantOn;
-        lamp.SinceChange = 0;
-        (wantOn ? lamp.SinceOn : lamp.SinceOff) = 0;
+        lamp.ChangedAt = nowMs;
+        (wantOn ? lamp.OnAt : lamp.OffAt) = nowMs;
       }
     }
     if (lamp.On) out |= bit;
-    lamp.SinceChange = std::min(lamp.SinceChange + 1, Never);
-    lamp.SinceOn = std::min(lamp.SinceOn + 1, Never);
-    lamp.SinceOff = std::min(lamp.SinceOff + 1, Never);
   }
   return out;
+}
+
+ProtectedOutput::ProtectedOutput(const RelayProtectionSpec& spec, std::unique_ptr<LampOutput> inner,
+                                 Clock clock)
+    : stage_(spec), inner_(std::move(inner)), clock_(std::move(clock)) {
+  if (!clock_)
+    clock_ = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    };
 }
 
 }  // namespace kivrel::host

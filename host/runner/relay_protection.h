@@ -1,11 +1,13 @@
 #pragma once
 // The relay-protection stage: per lamp, a minimum time on, a minimum time off and a cap on how
 // often it may switch, so a relay or a filament is not worn out by an engine that can change a
-// lamp every millisecond. A change the limits do not allow yet waits, and happens on the first
-// tick they allow it if the lamp still wants it then. Time is counted in engine ticks (1 ms):
-// each byte the engine writes is one tick.
+// lamp every millisecond. A change the limits do not allow yet waits, and happens with the first
+// byte that comes when they allow it, if the lamp still wants it then. Time is the wall clock's:
+// the relay wears in real time, also while a late run catches up a burst of ticks, and a writer
+// that is not the engine (the lamp test, one byte a step) is held for the same milliseconds.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,17 +19,18 @@ namespace kivrel::host {
 class RelayProtection {
  public:
   explicit RelayProtection(const RelayProtectionSpec& spec);
-  // The byte to put out on this tick for the byte the engine wants. Lamps start off.
-  uint8_t Step(uint8_t wanted);
+  // The byte to put out at `nowMs` (a clock that never goes back) for the byte wanted. Lamps
+  // start off.
+  uint8_t Step(uint8_t wanted, int64_t nowMs);
 
  private:
   struct Lamp {
     bool On = false;
-    int32_t SinceChange;  // ticks since the lamp last switched
-    int32_t SinceOn;      // ticks since it last switched on
-    int32_t SinceOff;     // ticks since it last switched off
+    int64_t ChangedAt;  // when the lamp last switched
+    int64_t OnAt;       // when it last switched on
+    int64_t OffAt;      // when it last switched off
   };
-  int32_t minOn_, minOff_, period_;
+  int64_t minOn_, minOff_, period_;
   std::array<Lamp, 8> lamps_;
 };
 
@@ -35,10 +38,12 @@ class RelayProtection {
 // the end of a run is no time to hold a lamp.
 class ProtectedOutput : public LampOutput {
  public:
-  ProtectedOutput(const RelayProtectionSpec& spec, std::unique_ptr<LampOutput> inner)
-      : stage_(spec), inner_(std::move(inner)) {}
+  using Clock = std::function<int64_t()>;  // milliseconds
+  // `clock` defaults to the steady clock.
+  ProtectedOutput(const RelayProtectionSpec& spec, std::unique_ptr<LampOutput> inner,
+                  Clock clock = {});
   void WriteByte(uint16_t address, uint8_t value) override {
-    inner_->WriteByte(address, quitting_ ? value : stage_.Step(value));
+    inner_->WriteByte(address, quitting_ ? value : stage_.Step(value, clock_()));
   }
   void BeginQuit() override {
     quitting_ = true;
@@ -50,6 +55,7 @@ class ProtectedOutput : public LampOutput {
  private:
   RelayProtection stage_;
   std::unique_ptr<LampOutput> inner_;
+  Clock clock_;
   bool quitting_ = false;
 };
 

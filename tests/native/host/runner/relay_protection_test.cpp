@@ -50,9 +50,11 @@ Runs Join(Runs a, const Runs& b) {
 }
 
 Runs Through(const RelayProtectionSpec& spec, const Runs& input) {
+  // One byte a millisecond, as the engine writes them.
   RelayProtection stage(spec);
   std::vector<uint8_t> out;
-  for (uint8_t b : Expand(input)) out.push_back(stage.Step(b));
+  int64_t t = 0;
+  for (uint8_t b : Expand(input)) out.push_back(stage.Step(b, t++));
   return Compress(out);
 }
 
@@ -118,7 +120,7 @@ TEST(RelayProtection, NoLampSwitchesOnMoreOftenThanTheCap) {
   int lastOn = -1000;
   bool on = false;
   for (int t = 0; t < 10000; ++t) {
-    const bool now = (stage.Step(t % 2 == 0 ? 0xFF : 0x00) & 0x10) != 0;
+    const bool now = (stage.Step(t % 2 == 0 ? 0xFF : 0x00, t) & 0x10) != 0;
     if (now && !on) {
       ++switchOns;
       EXPECT_GE(t - lastOn, 143) << "a whole cycle takes at least 1000/7 ms, at " << t;
@@ -142,10 +144,22 @@ class RecordingOutput : public LampOutput {
   bool Quitting = false, Closed = false;
 };
 
+TEST(RelayProtection, CountsRealTimeNotWrites) {
+  // A writer that writes once a step, not once a millisecond: the lamp test.
+  RelayProtection stage({20, 20, 0});
+  EXPECT_EQ(stage.Step(0x80, 0), 0x80);
+  EXPECT_EQ(stage.Step(0x40, 500), 0x40) << "half a second later lamp 1 may go off";
+  EXPECT_EQ(stage.Step(0x20, 1000), 0x20);
+  // A late run catching up: many ticks within one millisecond still hold the lamp.
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(stage.Step(i % 2 ? 0x00 : 0x20, 1005), 0x20);
+  EXPECT_EQ(stage.Step(0x00, 1020), 0x00);
+}
+
 TEST(RelayProtection, TheQuitPassesAtOnce) {
   auto inner = std::make_unique<RecordingOutput>();
   RecordingOutput* seen = inner.get();
-  ProtectedOutput out({1000, 1000, 1}, std::move(inner));
+  int64_t now = 0;
+  ProtectedOutput out({1000, 1000, 1}, std::move(inner), [&] { return now++; });
   out.WriteByte(0x378, 0x80);
   out.WriteByte(0x378, 0x00);
   out.BeginQuit();

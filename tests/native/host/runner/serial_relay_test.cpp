@@ -139,20 +139,28 @@ TEST(SerialRelays, RefusesWhatIsNoBoard) {
   }
 }
 
-TEST(SerialRelays, TheDefaultProtectionHoldsAFlicker) {
+TEST(SerialRelays, TheProtectionStageHoldsAFlicker) {
   PseudoTerminal pty;
   ASSERT_FALSE(pty.Device().empty());
   std::string error;
-  auto outputs = OpenOutputs({Spec("serial:" + pty.Device())}, OutputContext{}, &error);
+  auto outputs = OpenOutputs({Spec("serial:" + pty.Device() + ",min-on=300,min-off=0")},
+                             OutputContext{}, &error);
   ASSERT_TRUE(outputs) << error;
   ASSERT_EQ(pty.Read(32).size(), 32u);
-  // One tick on, then off: the relay is held on for 20 ticks, then opened.
+  // On for a tick, then off: the relay stays closed for its 300 ms, then opens with the first
+  // byte that comes after.
+  const auto on = std::chrono::steady_clock::now();
   outputs->WriteByte(0x378, 0x80);
   EXPECT_EQ(pty.Read(4), Frames({{1, true}}));
-  for (int t = 1; t < 19; ++t) outputs->WriteByte(0x378, 0x00);
-  EXPECT_EQ(pty.Read(4, std::chrono::milliseconds(200)), Bytes{}) << "still held";
-  for (int t = 19; t < 25; ++t) outputs->WriteByte(0x378, 0x00);
-  EXPECT_EQ(pty.Read(4), Frames({{1, false}}));
+  for (int t = 0; t < 10; ++t) outputs->WriteByte(0x378, 0x00);
+  const bool early = std::chrono::steady_clock::now() - on < std::chrono::milliseconds(250);
+  const Bytes held = pty.Read(4, std::chrono::milliseconds(100));
+  if (early) {
+    EXPECT_EQ(held, Bytes{}) << "still held";
+  }
+  std::this_thread::sleep_until(on + std::chrono::milliseconds(320));
+  outputs->WriteByte(0x378, 0x00);
+  EXPECT_EQ(held.empty() ? pty.Read(4) : held, Frames({{1, false}}));
   ASSERT_TRUE(outputs->Close(&error)) << error;
 }
 
