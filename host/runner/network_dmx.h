@@ -44,26 +44,56 @@ class DmxStream {
   virtual int EndPackets() const = 0;
 };
 
-class NetworkDmxOutput : public LampOutput {
+// One universe to one destination: its stream, its socket and its thread. Several outputs may
+// share it, each with its eight channels (at most eight outputs); their levels merge highest
+// first where their channels overlap, and the stream ends when the last of them closes.
+class DmxUniverse {
  public:
-  // `name` prefixes messages ("sacn: 239.255.0.1:5568").
-  NetworkDmxOutput(std::string name, std::unique_ptr<DmxStream> stream,
-                   std::unique_ptr<UdpSender> sender, const DmxPatch& patch,
-                   std::function<void()> onFailure);
-  ~NetworkDmxOutput() override;
-  void WriteByte(uint16_t address, uint8_t value) override;
-  void BeginQuit() override { quitting_ = true; }
-  bool Close(std::string* error) override;
+  static constexpr int MaxPatches = 8;
+  // `name` prefixes messages ("sacn: universe 1 to 239.255.0.1:5568").
+  DmxUniverse(std::string name, std::unique_ptr<DmxStream> stream,
+              std::unique_ptr<UdpSender> sender, std::function<void()> onFailure);
+  ~DmxUniverse();
+  // Adds an output's channels before the first byte comes; its index, or -1 when the universe
+  // has all it can take.
+  int AddPatch(const DmxPatch& patch);
+  // The byte of output `index`; ignored once that output is quitting.
+  void Set(int index, uint8_t byte);
+  void Quitting(int index);
+  // Output `index` is done. The last one ends the stream: every lamp at its off level, then the
+  // protocol's end packets. False with the problem met (by any of the outputs' packets).
+  bool Release(std::string* error);
+  const std::string& Name() const { return name_; }
 
  private:
-  bool SendSlots(const DmxSlotArray& slots, bool terminated, std::string* error);
+  DmxSlotArray SlotsOf(uint64_t bytes) const;
+  bool Send(const DmxSlotArray& slots, bool terminated, std::string* error);
 
   std::string name_;
   std::unique_ptr<DmxStream> stream_;
   std::unique_ptr<UdpSender> sender_;
-  DmxPatch patch_;
+  std::vector<DmxPatch> patches_;
+  uint64_t bytes_ = 0;     // output i's byte in bits 8i..8i+7
+  uint32_t quitting_ = 0;  // bit i: output i is quitting
+  int open_ = 0;
+  bool ended_ = false;
+  std::string endError_;
   std::unique_ptr<OutputWorker> worker_;
-  bool quitting_ = false;
+};
+
+// One output's eight channels in a universe.
+class NetworkDmxOutput : public LampOutput {
+ public:
+  NetworkDmxOutput(std::shared_ptr<DmxUniverse> universe, int index)
+      : universe_(std::move(universe)), index_(index) {}
+  ~NetworkDmxOutput() override;
+  void WriteByte(uint16_t address, uint8_t value) override;
+  void BeginQuit() override;
+  bool Close(std::string* error) override;
+
+ private:
+  std::shared_ptr<DmxUniverse> universe_;
+  int index_;
   bool closed_ = false;
 };
 

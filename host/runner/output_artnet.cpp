@@ -81,8 +81,9 @@ std::vector<uint8_t> ArtDmxPacket(int portAddress, uint8_t sequence, const DmxSl
   return p;
 }
 
-std::unique_ptr<LampOutput> OpenArtNetOutput(const OutputSpec& spec,
-                                             std::function<void()> onFailure, std::string* error) {
+std::shared_ptr<DmxUniverse> OpenArtNetUniverse(const OutputSpec& spec,
+                                                std::function<void()> onFailure,
+                                                std::string* error) {
   std::string host = spec.Path;
   if (host.empty() && !BroadcastAddress(spec.Interface, &host, error)) {
     *error = "artnet: " + *error;
@@ -96,10 +97,8 @@ std::unique_ptr<LampOutput> OpenArtNetOutput(const OutputSpec& spec,
   }
   const std::string name =
       "artnet: universe " + std::to_string(spec.Universe) + " to " + sender->Destination();
-  const DmxPatch patch{spec.Channel, static_cast<uint8_t>(spec.OffLevel),
-                       static_cast<uint8_t>(spec.OnLevel)};
-  return std::make_unique<NetworkDmxOutput>(name, std::make_unique<ArtNetStream>(spec.Universe),
-                                            std::move(sender), patch, std::move(onFailure));
+  return std::make_shared<DmxUniverse>(name, std::make_unique<ArtNetStream>(spec.Universe),
+                                       std::move(sender), std::move(onFailure));
 }
 
 }  // namespace kivrel::host

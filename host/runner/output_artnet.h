@@ -23,9 +23,10 @@ std::vector<uint8_t> ArtDmxPacket(int portAddress, uint8_t sequence, const DmxSl
 // interface, 255.255.255.255. False with a message when `interface` is no local address.
 bool BroadcastAddress(const std::string& interface, std::string* address, std::string* error);
 
-// The output of an `artnet:` spec (no host: the broadcast address of the local network); null
-// with a message when the host cannot be resolved.
-std::unique_ptr<LampOutput> OpenArtNetOutput(const OutputSpec& spec,
-                                             std::function<void()> onFailure, std::string* error);
+// The universe of an `artnet:` spec (no host: the broadcast address of the local network); null
+// with a message when the host cannot be resolved or reached.
+std::shared_ptr<DmxUniverse> OpenArtNetUniverse(const OutputSpec& spec,
+                                                std::function<void()> onFailure,
+                                                std::string* error);
 
 }  // namespace kivrel::host

@@ -108,8 +108,8 @@ bool GpioOutput::Open(const OutputSpec& spec, std::string* error) {
   chip_ = spec.Path;
   open_ = true;
   worker_ = std::make_unique<OutputWorker>(
-      [this](uint8_t byte, bool, std::string* e) { return Apply(byte, e); }, OutputWorker::Timing{},
-      onFailure_);
+      [this](uint64_t byte, bool, std::string* e) { return Apply(static_cast<uint8_t>(byte), e); },
+      OutputWorker::Timing{}, onFailure_);
   return true;
 }
 

@@ -74,8 +74,8 @@ std::string SacnMulticastGroup(int universe) {
          std::to_string(universe & 0xFF);
 }
 
-std::unique_ptr<LampOutput> OpenSacnOutput(const OutputSpec& spec, const ComponentId& cid,
-                                           std::function<void()> onFailure, std::string* error) {
+std::shared_ptr<DmxUniverse> OpenSacnUniverse(const OutputSpec& spec, const ComponentId& cid,
+                                              std::function<void()> onFailure, std::string* error) {
   const std::string host = spec.Path.empty() ? SacnMulticastGroup(spec.Universe) : spec.Path;
   const int port = spec.Port != 0 ? spec.Port : SacnPort;
   auto sender = UdpSender::Open(host, port, spec.Interface, error);
@@ -90,10 +90,8 @@ std::unique_ptr<LampOutput> OpenSacnOutput(const OutputSpec& spec, const Compone
   source.Universe = static_cast<uint16_t>(spec.Universe);
   const std::string name =
       "sacn: universe " + std::to_string(spec.Universe) + " to " + sender->Destination();
-  const DmxPatch patch{spec.Channel, static_cast<uint8_t>(spec.OffLevel),
-                       static_cast<uint8_t>(spec.OnLevel)};
-  return std::make_unique<NetworkDmxOutput>(name, std::make_unique<SacnStream>(source),
-                                            std::move(sender), patch, std::move(onFailure));
+  return std::make_shared<DmxUniverse>(name, std::make_unique<SacnStream>(source),
+                                       std::move(sender), std::move(onFailure));
 }
 
 }  // namespace kivrel::host

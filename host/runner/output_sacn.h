@@ -32,8 +32,9 @@ std::vector<uint8_t> SacnDataPacket(const SacnSource& source, uint8_t sequence, 
 // "239.255.0.1" for universe 1.
 std::string SacnMulticastGroup(int universe);
 
-// The output of a `sacn:` spec; null with a message when the host cannot be resolved.
-std::unique_ptr<LampOutput> OpenSacnOutput(const OutputSpec& spec, const ComponentId& cid,
-                                           std::function<void()> onFailure, std::string* error);
+// The universe of a `sacn:` spec, its source named by the spec's name and priority; null with a
+// message when the host cannot be resolved or reached.
+std::shared_ptr<DmxUniverse> OpenSacnUniverse(const OutputSpec& spec, const ComponentId& cid,
+                                              std::function<void()> onFailure, std::string* error);
 
 }  // namespace kivrel::host

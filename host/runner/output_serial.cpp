@@ -97,8 +97,8 @@ bool SerialRelayOutput::Open(const OutputSpec& spec, std::string* error) {
   }
   relays_ = 0;
   worker_ = std::make_unique<OutputWorker>(
-      [this](uint8_t byte, bool, std::string* e) { return Apply(byte, e); }, OutputWorker::Timing{},
-      onFailure_);
+      [this](uint64_t byte, bool, std::string* e) { return Apply(static_cast<uint8_t>(byte), e); },
+      OutputWorker::Timing{}, onFailure_);
   return true;
 }
 

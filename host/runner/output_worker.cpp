@@ -9,13 +9,13 @@ OutputWorker::OutputWorker(Deliver deliver, Timing timing, std::function<void()>
 
 OutputWorker::~OutputWorker() { Stop(); }
 
-void OutputWorker::Post(uint8_t byte) {
+void OutputWorker::Post(uint64_t value) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_ || stopping_) return;
-    // The same byte again (the engine writes every tick) needs no wake-up.
-    if (posted_ && byte == latest_) return;
-    latest_ = byte;
+    // The same value again (the engine writes every tick) needs no wake-up.
+    if (posted_ && value == latest_) return;
+    latest_ = value;
     posted_ = true;
     pending_ = true;
   }
@@ -40,7 +40,7 @@ void OutputWorker::Run() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastSent{};
   bool sentAny = false;
-  uint8_t sent = 0;
+  uint64_t sent = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     const bool keepAlive = timing_.KeepAlive.count() > 0 && sentAny;
@@ -51,7 +51,7 @@ void OutputWorker::Run() {
     if (stopping_) return;
     bool repeat = false;
     if (pending_) {
-      // No faster than the tick: a burst of changes collapses into its newest byte.
+      // No faster than the tick: a burst of changes collapses into its newest value.
       const Clock::time_point earliest = lastSent + timing_.MinSpacing;
       if (sentAny && Clock::now() < earliest) {
         wake_.wait_until(lock, earliest, [&] { return stopping_; });

@@ -1,10 +1,11 @@
 #pragma once
 // The slow side of an output on a thread of its own. The engine's tick only leaves the newest
-// port byte in a one-byte mailbox and goes on (a slow network or a stuck device never delays
-// the 1 ms schedule); the thread hands each new byte to the output, never sooner than one tick
-// after the previous hand-over, and hands the last byte again after a quiet `KeepAlive` when
-// the output asks for it. Bytes overtaken by a newer one before the thread took them are
-// skipped: what matters is the lamps' present state.
+// value in a one-value mailbox and goes on (a slow network or a stuck device never delays the
+// 1 ms schedule); the thread hands each new value to the output, never sooner than one tick
+// after the previous hand-over, and hands the last value again after a quiet `KeepAlive` when
+// the output asks for it. Values overtaken by a newer one before the thread took them are
+// skipped: what matters is the lamps' present state. A value is a port byte, or the bytes of
+// several outputs side by side (a DMX universe that several outputs share).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,9 +18,9 @@ namespace kivrel::host {
 
 class OutputWorker {
  public:
-  // Puts `byte` out; false with a message when the output can no longer work (the device is
-  // gone). `keepAlive` says whether this is a repeat of an unchanged byte.
-  using Deliver = std::function<bool(uint8_t byte, bool keepAlive, std::string* error)>;
+  // Puts `value` out; false with a message when the output can no longer work (the device is
+  // gone). `keepAlive` says whether this is a repeat of an unchanged value.
+  using Deliver = std::function<bool(uint64_t value, bool keepAlive, std::string* error)>;
 
   struct Timing {
     std::chrono::microseconds MinSpacing{1000};  // the engine's tick
@@ -32,7 +33,7 @@ class OutputWorker {
   OutputWorker(const OutputWorker&) = delete;
   OutputWorker& operator=(const OutputWorker&) = delete;
 
-  void Post(uint8_t byte);
+  void Post(uint64_t value);
   // Ends the thread (what is still in the mailbox is dropped). Safe to call twice.
   void Stop();
   // The failed delivery's message, empty while all is well.
@@ -46,7 +47,7 @@ class OutputWorker {
   std::function<void()> onFailure_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  uint8_t latest_ = 0;
+  uint64_t latest_ = 0;
   bool pending_ = false;
   bool posted_ = false;
   bool stopping_ = false;

@@ -170,10 +170,14 @@ std::string KindName(OutputSpec::Kind kind) {
   return "output";
 }
 
-// Two streams for one universe to one place would fight over its channels and its sequence
-// numbers; one output per universe and destination.
+// Outputs to one universe at one destination share its stream.
 bool SameUniverse(const OutputSpec& a, const OutputSpec& b) {
-  return a.Type == b.Type && a.Path == b.Path && a.Universe == b.Universe && a.Port == b.Port;
+  return a.Type == b.Type && a.Path == b.Path && a.Universe == b.Universe && a.Port == b.Port &&
+         a.Interface == b.Interface;
+}
+
+DmxPatch PatchOf(const OutputSpec& spec) {
+  return {spec.Channel, static_cast<uint8_t>(spec.OffLevel), static_cast<uint8_t>(spec.OnLevel)};
 }
 
 }  // namespace
@@ -233,28 +237,48 @@ std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
   std::vector<OutputSpec> wanted;
   bool terminal =
       specs.empty() || context.View == ViewKind::Spectrum || context.View == ViewKind::Lamps;
+  OutputSpec terminalSpec;  // keeps the options of a `terminal` given (relay protection)
   for (const OutputSpec& spec : specs) {
-    if (spec.Type == OutputSpec::Kind::Terminal)
+    if (spec.Type == OutputSpec::Kind::Terminal) {
       terminal = true;
-    else
+      terminalSpec = spec;
+    } else {
       wanted.push_back(spec);
+    }
   }
-  if (terminal && context.View != ViewKind::None) wanted.insert(wanted.begin(), OutputSpec{});
-  for (std::size_t i = 0; i < wanted.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if ((wanted[i].Type == OutputSpec::Kind::Sacn ||
-           wanted[i].Type == OutputSpec::Kind::ArtNet) &&
-          SameUniverse(wanted[i], wanted[j])) {
-        *error = KindName(wanted[i].Type) + ": universe " + std::to_string(wanted[i].Universe) +
-                 " to the same destination is given twice; one output per universe";
-        return nullptr;
-      }
+  if (terminal && context.View != ViewKind::None) wanted.insert(wanted.begin(), terminalSpec);
   std::atomic<bool>* stop = context.Stop;
   auto onFailure = [stop] {
     if (stop != nullptr) stop->store(true);
   };
   bool haveCid = false;
   ComponentId cid{};
+  // The universes opened so far, with the spec that opened each.
+  std::vector<std::pair<const OutputSpec*, std::shared_ptr<DmxUniverse>>> universes;
+  auto universeOf = [&](const OutputSpec& spec) -> std::shared_ptr<DmxUniverse> {
+    for (auto& [first, universe] : universes) {
+      if (!SameUniverse(*first, spec)) continue;
+      if (first->Priority != spec.Priority || first->SourceName != spec.SourceName) {
+        *error = KindName(spec.Type) + ": the outputs to universe " +
+                 std::to_string(spec.Universe) +
+                 " share one stream, so they need the same priority and name";
+        return nullptr;
+      }
+      return universe;
+    }
+    std::shared_ptr<DmxUniverse> universe;
+    if (spec.Type == OutputSpec::Kind::Sacn) {
+      if (!haveCid) {
+        cid = ProgramComponentId(context.Settings);
+        haveCid = true;
+      }
+      universe = OpenSacnUniverse(spec, cid, onFailure, error);
+    } else {
+      universe = OpenArtNetUniverse(spec, onFailure, error);
+    }
+    if (universe) universes.push_back({&spec, universe});
+    return universe;
+  };
   for (const OutputSpec& spec : wanted) {
     std::unique_ptr<LampOutput> out;
     switch (spec.Type) {
@@ -280,17 +304,18 @@ std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
         break;
       }
       case OutputSpec::Kind::Sacn:
-        if (!haveCid) {
-          cid = ProgramComponentId(context.Settings);
-          haveCid = true;
+      case OutputSpec::Kind::ArtNet: {
+        auto universe = universeOf(spec);
+        if (!universe) return nullptr;
+        const int index = universe->AddPatch(PatchOf(spec));
+        if (index < 0) {
+          *error = universe->Name() + ": at most " + std::to_string(DmxUniverse::MaxPatches) +
+                   " outputs share a universe";
+          return nullptr;
         }
-        out = OpenSacnOutput(spec, cid, onFailure, error);
-        if (!out) return nullptr;
+        out = std::make_unique<NetworkDmxOutput>(universe, index);
         break;
-      case OutputSpec::Kind::ArtNet:
-        out = OpenArtNetOutput(spec, onFailure, error);
-        if (!out) return nullptr;
-        break;
+      }
       case OutputSpec::Kind::Gpio: {
         auto g = std::make_unique<GpioOutput>(MakeChipLines(), onFailure);
         if (!g->Open(spec, error)) return nullptr;

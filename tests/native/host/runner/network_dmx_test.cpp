@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +322,45 @@ TEST(ArtNet, WithoutAHostItBroadcastsToTheLocalNetwork) {
   EXPECT_NE(error.find("not an IPv4 address"), std::string::npos) << error;
 }
 
+TEST(NetworkOutputs, OutputsOnOneUniverseShareItsStream) {
+  UdpReceiver rx;
+  const std::string to = "sacn:127.0.0.1,universe=9,port=" + std::to_string(rx.Port());
+  std::vector<OutputSpec> specs(3);
+  std::string error;
+  ASSERT_TRUE(ParseOutputSpec(to + ",channel=1", &specs[0], &error)) << error;
+  ASSERT_TRUE(ParseOutputSpec(to + ",channel=9,on=128,off=1", &specs[1], &error)) << error;
+  // Its protection makes this one's byte differ from the others' for a while.
+  ASSERT_TRUE(ParseOutputSpec(to + ",channel=5,min-on=60000", &specs[2], &error)) << error;
+  auto out = OpenOutputs(specs, OutputContext{}, &error);
+  ASSERT_TRUE(out) << error;
+  out->WriteByte(0x378, 0xF0);
+  auto first = rx.Receive();
+  ASSERT_TRUE(first);
+  SacnPacket p = DecodeSacn(*first);
+  // Channels 5..8 belong to two outputs: the highest level wins.
+  EXPECT_EQ(Lamps(p.Slots, 1), (std::vector<uint8_t>{255, 255, 255, 255, 255, 255, 255, 255}));
+  EXPECT_EQ(Lamps(p.Slots, 9), (std::vector<uint8_t>{128, 128, 128, 128, 1, 1, 1, 1}));
+  out->WriteByte(0x378, 0x0F);
+  std::optional<std::vector<uint8_t>> last;
+  while (auto d = rx.Receive(std::chrono::milliseconds(200))) last = d;
+  ASSERT_TRUE(last);
+  SacnPacket q = DecodeSacn(*last);
+  EXPECT_EQ(Lamps(q.Slots, 1), (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 255}))
+      << "lamps 1..4 of the third output (channels 5..8) are held on by its protection";
+  EXPECT_EQ(Lamps(q.Slots, 9), (std::vector<uint8_t>{255, 255, 255, 255, 128, 128, 128, 128}))
+      << "channels 9..12: the second output's off level under the third's lamps 5..8, on";
+  EXPECT_EQ(q.Universe, 9);
+  out->BeginQuit();
+  ASSERT_TRUE(out->Close(&error)) << error;
+  const auto end = rx.Drain(std::chrono::milliseconds(300));
+  ASSERT_EQ(end.size(), 4u) << "one stream, ended once";
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    p = DecodeSacn(end[i]);
+    EXPECT_EQ(p.Sequence, (q.Sequence + 1 + int(i)) % 256) << "one sequence for the universe";
+    EXPECT_EQ(Lamps(p.Slots, 9), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 1}));
+  }
+}
+
 TEST(NetworkOutputs, RefuseWhatCannotWork) {
   std::string error;
   struct Row {
@@ -338,11 +378,24 @@ TEST(NetworkOutputs, RefuseWhatCannotWork) {
     EXPECT_FALSE(OpenOutputs({spec}, OutputContext{}, &error)) << r.Spec;
     EXPECT_NE(error.find(r.Says), std::string::npos) << r.Spec << " -> " << error;
   }
-  OutputSpec a, b;
-  ASSERT_TRUE(ParseOutputSpec("sacn:,universe=3,channel=1", &a, &error));
-  ASSERT_TRUE(ParseOutputSpec("sacn:,universe=3,channel=9", &b, &error));
-  EXPECT_FALSE(OpenOutputs({a, b}, OutputContext{}, &error));
-  EXPECT_NE(error.find("one output per universe"), std::string::npos) << error;
+  std::vector<OutputSpec> specs;
+  for (const char* text :
+       {"sacn:127.0.0.1,universe=3,channel=1", "sacn:127.0.0.1,universe=3,priority=90"}) {
+    specs.emplace_back();
+    ASSERT_TRUE(ParseOutputSpec(text, &specs.back(), &error)) << error;
+  }
+  EXPECT_FALSE(OpenOutputs(specs, OutputContext{}, &error));
+  EXPECT_NE(error.find("share one stream, so they need the same priority and name"),
+            std::string::npos)
+      << error;
+  specs.clear();
+  for (int i = 0; i < 9; ++i) {
+    specs.emplace_back();
+    ASSERT_TRUE(ParseOutputSpec("artnet:127.0.0.1,channel=" + std::to_string(1 + 8 * i),
+                                &specs.back(), &error));
+  }
+  EXPECT_FALSE(OpenOutputs(specs, OutputContext{}, &error));
+  EXPECT_NE(error.find("at most 8 outputs share a universe"), std::string::npos) << error;
 }
 
 }  // namespace
