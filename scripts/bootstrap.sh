@@ -32,6 +32,7 @@ declare -A probes=(
   [nsis]=/usr/bin/makensis
   [sound-theme-freedesktop]=/usr/share/sounds/freedesktop/stereo/trash-empty.oga
   [pulseaudio]=/usr/bin/pulseaudio
+  [tmux]=/usr/bin/tmux
 )
 
 missing=()

@@ -88,8 +88,30 @@ int RunAnalyze(const CommandLine& line) {
         "will not write binary frames to a terminal; redirect standard output or give -o FILE");
   AnalyzeSummary summary;
   std::string error;
-  if (!AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error))
-    return Fail("analyze", error);
+  // Progress only where someone watches: a line redrawn in place on a terminal.
+  const bool showProgress = isatty(STDERR_FILENO) != 0;
+  auto lastShown = std::chrono::steady_clock::time_point{};
+  bool shown = false;
+  const auto started = std::chrono::steady_clock::now();
+  AnalyzeProgress progress = [&](double done, double total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastShown < std::chrono::milliseconds(100)) return;
+    lastShown = now;
+    shown = true;
+    std::fprintf(stderr, "\rkivrel analyze: %.0f of %.0f s of audio (%.0f %%)\x1b[K", done, total,
+                 total > 0 ? 100.0 * done / total : 100.0);
+    std::fflush(stderr);
+  };
+  const bool ok = AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error,
+                              showProgress ? progress : AnalyzeProgress{});
+  if (shown) std::fputs("\r\x1b[K", stderr);
+  if (!ok) return Fail("analyze", error);
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr,
+               "kivrel analyze: %llu frames, %.1f s of audio in %.2f s (%.0f x real time)\n",
+               static_cast<unsigned long long>(summary.Frames), summary.AudioSeconds, took,
+               took > 0 ? summary.AudioSeconds / took : 0.0);
   return ExitOk;
 }
 
@@ -116,9 +138,7 @@ std::unique_ptr<SettingsFile> OpenRunSettings(const char* command, const Command
 void PrintEnd(const char* command, double seconds, const LinuxPluginHost& host) {
   const bool inverted = host.State().EffectInversion;
   std::fprintf(stderr, "kivrel %s: done: %.0f s, %s\n", command, seconds,
-               inverted ? "lamps off"
-                        : "0xFF left on the port (all data lines high: lamps wired without "
-                          "inversion stay lit)");
+               inverted ? "lamps off" : "0xFF on the port (lamps lit unless wired for inversion)");
 }
 
 int RunSimulate(const CommandLine& line) {

@@ -84,7 +84,8 @@ bool Run(const std::string& audioPath, int frameMs, AnalyzeSummary* summary, std
     if (batch.Pending() >= BatchFrames || !more) {
       frames.clear();
       batch.Flush(frames);
-      if (!sink(frames)) return false;
+      if (!sink(frames, double(framer.FramesMade()) * frameMs / 1000.0, reader->DurationSeconds()))
+        return false;
     }
   }
   summary->Frames = framer.FramesMade();
@@ -95,7 +96,7 @@ bool Run(const std::string& audioPath, int frameMs, AnalyzeSummary* summary, std
 }  // namespace
 
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
-                 AnalyzeSummary* summary, std::string* error) {
+                 AnalyzeSummary* summary, std::string* error, const AnalyzeProgress& progress) {
   // Check the input before creating the output, so a typo leaves no empty stream behind.
   {
     std::unique_ptr<AudioFileReader> probe = AudioFileReader::Open(audioPath, error);
@@ -103,9 +104,12 @@ bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outP
   }
   SpectrumStreamWriter writer;
   if (!writer.Open(outPath, error)) return false;
-  bool ok = Run(audioPath, frameMs, summary, error, [&](const std::vector<StreamFrame>& frames) {
-    return writer.Write(frames, error);
-  });
+  bool ok = Run(audioPath, frameMs, summary, error,
+                [&](const std::vector<StreamFrame>& frames, double done, double total) {
+                  if (!writer.Write(frames, error)) return false;
+                  if (progress) progress(std::min(done, total), total);
+                  return true;
+                });
   ok = writer.Close(error) && ok;
   if (!ok && outPath != "-") {
     std::error_code ignored;
@@ -118,10 +122,11 @@ bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<Stre
                      std::string* error) {
   frames->clear();
   AnalyzeSummary summary;
-  return Run(audioPath, frameMs, &summary, error, [&](const std::vector<StreamFrame>& batch) {
-    frames->insert(frames->end(), batch.begin(), batch.end());
-    return true;
-  });
+  return Run(audioPath, frameMs, &summary, error,
+             [&](const std::vector<StreamFrame>& batch, double, double) {
+               frames->insert(frames->end(), batch.begin(), batch.end());
+               return true;
+             });
 }
 
 }  // namespace kivrel::host

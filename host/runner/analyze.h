@@ -2,6 +2,7 @@
 // `kivrel analyze`: an audio file to its spectrum stream, as fast as decoding allows.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,15 @@ struct AnalyzeSummary {
   double AudioSeconds = 0;  // of the source file
 };
 
+// How far an analysis has come: seconds of audio done, of the file's total.
+using AnalyzeProgress = std::function<void(double doneSeconds, double totalSeconds)>;
+
 // Decodes `audioPath` and writes its stream to `outPath` ("-" = standard output). On failure
-// returns false with a message, and a partly written output file is removed.
+// returns false with a message, and a partly written output file is removed. `progress`, when
+// given, hears after every batch of frames (about 10 s of audio).
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
-                 AnalyzeSummary* summary, std::string* error);
+                 AnalyzeSummary* summary, std::string* error,
+                 const AnalyzeProgress& progress = nullptr);
 
 // The same into memory (for tests and the players).
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,

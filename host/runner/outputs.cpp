@@ -1,5 +1,7 @@
 #include "outputs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "output_gpio.h"
 #include "output_sacn.h"
 #include "output_serial.h"
+#include "live_view.h"
 #include "platform/posix/dev_port_output.h"
 #include "platform/posix/ppdev_port_output.h"
 #include "relay_protection.h"
@@ -133,11 +136,13 @@ class PassThroughOutput : public LampOutput {
   void WriteByte(uint16_t address, uint8_t value) override { output_->WriteByte(address, value); }
   void EndView() override {
     if (auto* t = dynamic_cast<TerminalOutput*>(output_.get())) t->Finish();
+    if (auto* v = dynamic_cast<LiveView*>(output_.get())) v->Finish();
   }
   bool Close(std::string* error) override {
     std::string message;
     platform::PortOutput* o = output_.get();
     if (auto* t = dynamic_cast<TerminalOutput*>(o)) t->Finish();
+    if (auto* v = dynamic_cast<LiveView*>(o)) v->Finish();
     if (auto* b = dynamic_cast<BytesOutput*>(o)) b->Close(&message);
     if (auto* p = dynamic_cast<platform::posix::PpdevPortOutput*>(o)) {
       message = p->WriteError();
@@ -282,9 +287,17 @@ std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
   for (const OutputSpec& spec : wanted) {
     std::unique_ptr<LampOutput> out;
     switch (spec.Type) {
-      case OutputSpec::Kind::Terminal:
-        out = AsLampOutput(std::make_unique<TerminalOutput>(context.State, stdout));
+      case OutputSpec::Kind::Terminal: {
+        // The spectrum view where it fits (a terminal of 40 columns or more), else the line.
+        const bool spectrum = context.View == ViewKind::Spectrum ||
+                              (context.View == ViewKind::Auto && ::isatty(STDOUT_FILENO) &&
+                               TerminalSizeOf(stdout).Columns >= LiveViewMinWidth);
+        if (spectrum)
+          out = AsLampOutput(std::make_unique<LiveView>(context.State, stdout));
+        else
+          out = AsLampOutput(std::make_unique<TerminalOutput>(context.State, stdout));
         break;
+      }
       case OutputSpec::Kind::Bytes: {
         auto b = std::make_unique<BytesOutput>(/*live=*/true);
         if (!b->Open(spec.Path, error)) return nullptr;
