@@ -5,6 +5,7 @@
 
 #include "backend_state.h"
 #include "peer_makers.h"
+#include "windowless_report.h"
 
 namespace ui::win32 {
 

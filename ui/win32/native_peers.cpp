@@ -13,6 +13,7 @@
 #include "ui/controls.h"
 #include "ui/form.h"
 #include "window_peer.h"
+#include "windowless_report.h"
 
 namespace ui::win32 {
 namespace {

@@ -14,9 +14,6 @@ using PeerMaker = std::unique_ptr<ui::Peer> (*)(Win32Backend& backend, Control& 
 // The maker for a kind of control; null for a kind that has none.
 PeerMaker PeerMakerFor(ControlKind kind);
 
-// Says that a control is left without a window, through the report in use.
-void ReportWindowless(const Control& control, Windowless why);
-
 // A peer of type P for a control of model type C; null when its window could not be made.
 template <class P, class C>
 std::unique_ptr<ui::Peer> MakePeer(Win32Backend& backend, Control& control) {
