@@ -36,7 +36,18 @@ std::vector<uint8_t> States(const std::vector<uint8_t>& bytes) {
   return states;
 }
 
-TEST(DeviceOutputs, SacnReceiverSeesTheSimulationsLamps) {
+// The port byte that a packet's eight lamp channels stand for (lamp 1 = bit 7).
+uint8_t ByteOf(const std::vector<uint8_t>& slots, std::size_t first) {
+  uint8_t byte = 0;
+  for (int k = 0; k < 8; ++k) {
+    const uint8_t level = slots[first + k];
+    EXPECT_TRUE(level == 0 || level == 255) << "only the off and on levels";
+    if (level == 255) byte |= static_cast<uint8_t>(0x80 >> k);
+  }
+  return byte;
+}
+
+TEST(DeviceOutputs, NetworkReceiversSeeTheSimulationsLamps) {
   ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
   TempDir dir;
   const fs::path wav = dir / "bursts.wav", settings = dir / "s.reg", spec = dir / "b.spec";
@@ -47,37 +58,37 @@ TEST(DeviceOutputs, SacnReceiverSeesTheSimulationsLamps) {
       RunKivrel({"simulate", "--settings", settings.string(), "--spectrum", spec.string()}, dir);
   ASSERT_EQ(sim.ExitCode, 0) << sim.Err;
   const std::vector<uint8_t> simulated(sim.Out.begin(), sim.Out.end());
+  ASSERT_GT(States(simulated).size(), 4u) << "the bursts switch the lamps";
 
-  kivrel_test::UdpReceiver rx;
-  std::vector<std::vector<uint8_t>> packets;
-  std::thread listener([&] {
+  // Until the sACN stream's three end packets, or Art-Net's quiet after the run.
+  kivrel_test::UdpReceiver sacnRx, artnetRx;
+  std::vector<std::vector<uint8_t>> sacn, artnet;
+  std::thread sacnListener([&] {
     int terminated = 0;
     while (terminated < 3) {
-      auto d = rx.Receive(std::chrono::milliseconds(10000));
+      auto d = sacnRx.Receive(std::chrono::milliseconds(10000));
       if (!d) break;
       if (d->size() == 638 && ((*d)[112] & 0x40) != 0) ++terminated;
-      packets.push_back(*d);
+      sacn.push_back(*d);
     }
+  });
+  std::thread artnetListener([&] {
+    while (auto d = artnetRx.Receive(std::chrono::milliseconds(3000))) artnet.push_back(*d);
   });
   Result play =
       RunKivrel({"play", wav.string(), "--settings", settings.string(), "--no-sound", "--output",
-                 "sacn:127.0.0.1,channel=3,port=" + std::to_string(rx.Port())},
+                 "sacn:127.0.0.1,channel=3,port=" + std::to_string(sacnRx.Port()), "--output",
+                 "artnet:127.0.0.1,universe=5,channel=500,port=" + std::to_string(artnetRx.Port())},
                 dir);
-  listener.join();
+  sacnListener.join();
+  artnetListener.join();
   ASSERT_EQ(play.ExitCode, 0) << play.Err;
-  ASSERT_GE(packets.size(), 5u);
 
-  // Each packet's eight channels back into a port byte (lamp 1 = bit 7).
   std::vector<uint8_t> seen;
   int terminated = 0;
-  for (const auto& p : packets) {
+  for (const auto& p : sacn) {
     ASSERT_EQ(p.size(), 638u);
-    uint8_t byte = 0;
-    for (int k = 0; k < 8; ++k) {
-      const uint8_t level = p[126 + 2 + k];
-      ASSERT_TRUE(level == 0 || level == 255) << "only the off and on levels";
-      if (level == 255) byte |= static_cast<uint8_t>(0x80 >> k);
-    }
+    const uint8_t byte = ByteOf(p, 126 + 2);
     if ((p[112] & 0x40) != 0) {
       ++terminated;
       EXPECT_EQ(byte, 0) << "the stream ends with the lamps off";
@@ -90,8 +101,18 @@ TEST(DeviceOutputs, SacnReceiverSeesTheSimulationsLamps) {
   EXPECT_EQ(seen.back(), 0) << "the lamps off before the end packets";
   seen.pop_back();
   // Every state of the engine reached the receiver, in order (keep-alives repeat a state).
-  EXPECT_EQ(States(seen), States(simulated));
-  EXPECT_GT(States(simulated).size(), 4u) << "the bursts switch the lamps";
+  EXPECT_EQ(States(seen), States(simulated)) << "sACN";
+
+  seen.clear();
+  for (const auto& p : artnet) {
+    ASSERT_EQ(p.size(), 18u + 512u);
+    EXPECT_EQ(p[14] | p[15] << 8, 5) << "port address";
+    seen.push_back(ByteOf(p, 18 + 499));
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 0) << "the lamps off at the end";
+  seen.pop_back();
+  EXPECT_EQ(States(seen), States(simulated)) << "Art-Net";
 }
 
 TEST(DeviceOutputs, ARelayBoardUnpluggedMidRunEndsItInOrder) {
