@@ -33,6 +33,11 @@ declare -A probes=(
   [sound-theme-freedesktop]=/usr/share/sounds/freedesktop/stereo/trash-empty.oga
   [pulseaudio]=/usr/bin/pulseaudio
   [tmux]=/usr/bin/tmux
+  [libcpp-httplib-dev]=/usr/include/httplib.h
+  [nlohmann-json3-dev]=/usr/include/nlohmann/json.hpp
+  [chromium]=/usr/bin/chromium
+  [nodejs]=/usr/bin/node
+  [npm]=/usr/bin/npm
 )
 
 missing=()

@@ -30,6 +30,7 @@
 #include "sound_devices.h"
 #include "spectrum_stream.h"
 #include "test_lamps.h"
+#include "web_page.h"
 
 namespace {
 
@@ -79,6 +80,28 @@ OutputContext RunOutputs(SettingsFile& settings, ViewKind view = ViewKind::Auto)
 int Fail(const char* command, const std::string& message) {
   std::fprintf(stderr, "kivrel %s: %s\n", command, message.c_str());
   return ExitFailure;
+}
+
+// The settings page when --web was given: wired into the host before Init (its controls run on
+// the page's backend), serving once Init is done.
+std::unique_ptr<WebPage> PrepareWebPage(const CommandLine& line, SettingsFile& reg,
+                                        LinuxPluginHost& host) {
+  if (!line.Web) return nullptr;
+  WebPageOptions options;
+  options.At = line.WebAt;
+  options.SavesSettings = !reg.Path().empty();
+  options.Stop = &g_stop;
+  auto page = std::make_unique<WebPage>(options, reg);
+  host.SetBackendMaker([p = page.get()] { return p->MakeBackend(); });
+  return page;
+}
+
+bool StartWebPage(const char* command, WebPage* page, std::string* error) {
+  if (page == nullptr) return true;
+  if (!page->Start(error)) return false;
+  std::fprintf(stderr, "kivrel %s: settings page at %s%s\n", command, page->Address().c_str(),
+               page->Token().empty() ? "" : " (the token in it is needed once per browser)");
+  return true;
 }
 
 int RunAnalyze(const CommandLine& line) {
@@ -198,13 +221,21 @@ int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
   if (!outputs) return Fail(command, error);
   CatchStopSignals();
   LinuxPluginHost host(reg, *outputs);
+  auto page = PrepareWebPage(line, reg, host);
   host.Init();
+  if (!StartWebPage(command, page.get(), &error)) {
+    host.Quit();
+    std::string ignored;
+    outputs->Close(&ignored);
+    return Fail(command, error);
+  }
   WarnAboutPortAddress(command, line, host);
   const double durationMs = double(frames.size()) * line.FrameMs;
   Playback playback = StartPlayback(line.NoSound, line.Sink, std::move(audio), durationMs, command);
   RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
   const double heardMs = std::min(playback.Clock->HeardMs(), durationMs);
   if (playback.Player) playback.Player->Stop();
+  if (page) page->Stop();
   outputs->BeginQuit();
   host.Quit();
   outputs->Finish();
@@ -276,12 +307,20 @@ int RunListen(const CommandLine& line) {
   CatchStopSignals();
   std::fprintf(stderr, "kivrel listen: following what the system plays (Ctrl-C ends)\n");
   LinuxPluginHost host(*reg, *outputs);
+  auto page = PrepareWebPage(line, *reg, host);
   host.Init();
+  if (!StartWebPage("listen", page.get(), &error)) {
+    host.Quit();
+    std::string ignored;
+    outputs->Close(&ignored);
+    return Fail("listen", error);
+  }
   WarnAboutPortAddress("listen", line, host);
   const auto started = std::chrono::steady_clock::now();
   capture->Start();
   const bool ok = RunLive(host, *capture, g_stop);
   capture->Stop();
+  if (page) page->Stop();
   outputs->BeginQuit();
   host.Quit();
   outputs->Finish();
@@ -295,7 +334,7 @@ int RunListen(const CommandLine& line) {
   return rc;
 }
 
-// The engine on silence for a settings file, no audio at all.
+// The settings page for a settings file, the engine on silence (no audio at all).
 int RunWeb(const CommandLine& line) {
   std::string error;
   auto reg = OpenRunSettings("web", line, &error);
@@ -307,9 +346,19 @@ int RunWeb(const CommandLine& line) {
   }
   CatchStopSignals();
   LinuxPluginHost host(*reg, *outputs);
+  auto page = PrepareWebPage(line, *reg, host);
   host.Init();
+  if (!StartWebPage("web", page.get(), &error)) {
+    host.Quit();
+    std::string ignored;
+    outputs->Close(&ignored);
+    return Fail("web", error);
+  }
+  std::fprintf(stderr, "kivrel web: the engine runs on silence; every change is saved to %s "
+               "(Ctrl-C ends)\n", reg->Path().c_str());
   WarnAboutPortAddress("web", line, host);
   RunSilence(host, line.FrameMs, g_stop);
+  page->Stop();
   outputs->BeginQuit();
   host.Quit();
   int rc = ExitOk;

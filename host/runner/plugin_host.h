@@ -4,6 +4,7 @@
 // services, Render per frame, Quit at the end. The lamp byte goes to a PortOutput (the outputs
 // of the command line); the settings to a Registry (the settings file).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -63,6 +64,10 @@ class LinuxPluginHost : public PluginSession {
   // Quits a run still going (settings saved, 0xFF on the port).
   ~LinuxPluginHost() override;
 
+  // The window system's backend for the next Init (the settings page's); none: headless.
+  void SetBackendMaker(std::function<std::unique_ptr<ui::Backend>()> maker) {
+    services_.MakeBackend = std::move(maker);
+  }
   // The module's Init at t = 0 of a fresh virtual clock.
   void Init();
   void Quit();

@@ -1,0 +1,223 @@
+// The settings page in a real browser against a real kivrel process.
+//
+// kivrel plays the demo clip with the demo settings (a copy, so saving is seen), its bytes into a
+// file and the page on a free loopback port; headless Chromium opens the page and checks, by the
+// pixels and the engine's own records, that the graph is drawn, that the lamps follow the music,
+// that moving a slider on the page changes the engine's bytes and the settings file, and that
+// drawing on the graph changes the curve. A screenshot of the page stays in the output folder.
+//
+// node settings_page_test.cjs --kivrel PROGRAM --wav DEMO.wav --settings DEMO.reg
+//      --modules NODE_MODULES --out FOLDER
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const need of ['kivrel', 'wav', 'settings', 'modules', 'out']) {
+  if (!args[need]) { console.error(`missing --${need}`); process.exit(2); }
+}
+const puppeteer = require(path.resolve(args.modules, 'puppeteer-core'));
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures += 1;
+}
+async function until(what, fn, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+// The values of the REGEDIT4 file: numbers and binary values as lists of 32-bit numbers.
+function readSettings(file) {
+  const text = fs.readFileSync(file, 'latin1').replace(/\\\r?\n\s*/g, '');
+  const values = {};
+  for (const m of text.matchAll(/^"([^"]+)"=(dword|hex):([0-9a-fA-F,]*)/gm)) {
+    if (m[2] === 'dword') { values[m[1]] = parseInt(m[3], 16); continue; }
+    const bytes = m[3].split(',').filter(Boolean).map((h) => parseInt(h, 16));
+    const words = [];
+    for (let i = 0; i + 3 < bytes.length; i += 4)
+      words.push(bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    values[m[1]] = words;
+  }
+  return values;
+}
+
+async function main() {
+  fs.mkdirSync(args.out, { recursive: true });
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrel-page-'));
+  const settings = path.join(work, 'settings.reg');
+  const bytesFile = path.join(work, 'bytes.bin');
+  fs.copyFileSync(args.settings, settings);
+
+  const kivrel = spawn(args.kivrel, ['play', args.wav, '--settings', settings, '--no-sound',
+                                     '--output', `bytes:${bytesFile}`, '--web', '127.0.0.1:0'],
+                       { stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  kivrel.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => kivrel.on('exit', (code) => resolve(code)));
+  let browser;
+  try {
+    const url = await until('the page address', () => (stderr.match(/settings page at (http:\/\/\S+)/) || [])[1]);
+    console.log(`page at ${url}`);
+
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrel-chromium-'));
+    const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                   '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                   `--user-data-dir=${profile}`, '--window-size=1000,900', '--hide-scrollbars'];
+    if (process.getuid?.() === 0) flags.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      ignoreDefaultArgs: true,
+      args: flags,
+      pipe: true,
+    });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 900 });
+    const pageErrors = [];
+    page.on('pageerror', (e) => pageErrors.push(String(e)));
+    await page.goto(url);
+
+    // ---- The graph is drawn ----------------------------------------------------------------
+    await page.waitForFunction(() => window.kivrelPage.frames > 10 && document.getElementById('lamps'));
+    await sleep(300);
+    const colours = await page.evaluate(() => {
+      const c = document.getElementById('graph');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const count = { white: 0, blue: 0, red: 0, black: 0, band1: 0, other: 0 };
+      for (let i = 0; i < d.length; i += 4) {
+        const [r, g, b] = [d[i], d[i + 1], d[i + 2]];
+        if (r === 255 && g === 255 && b === 255) count.white++;
+        else if (r === 0 && g === 0 && b === 255) count.blue++;
+        else if (r === 255 && g === 0 && b === 0) count.red++;
+        else if (r === 0 && g === 0 && b === 0) count.black++;
+        else if (r === 255 && g === 128 && b === 255) count.band1++;
+        else count.other++;
+      }
+      return count;
+    });
+    check(colours.black > 578 * 252 / 2, `graph: black background (${colours.black} pixels)`);
+    check(colours.white > 50, `graph: white bars of the music (${colours.white} pixels)`);
+    check(colours.blue >= 576, `graph: the blue reference curve (${colours.blue} pixels)`);
+    check(colours.red > 100, `graph: the red peak line (${colours.red} pixels)`);
+    check(colours.band1 > 100, `graph: band 1's markers in its colour (${colours.band1} pixels)`);
+
+    // ---- The lamps follow the music --------------------------------------------------------
+    const seen = new Set();
+    for (let i = 0; i < 60; ++i) {
+      seen.add(await page.evaluate(() => window.kivrelPage.lampByte));
+      await sleep(50);
+    }
+    check(seen.size >= 3, `lamps: ${seen.size} different lamp bytes in 3 s`);
+    const strip = await page.evaluate(() => {
+      const c = document.getElementById('lamps');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const at = (x, y) => { const i = (y * c.width + x) * 4; return [d[i], d[i + 1], d[i + 2]]; };
+      const byte = Number(c.dataset.lampByte);
+      const centres = [];
+      for (let k = 1; k <= 8; ++k) centres.push(at(4 + 35 * (k - 1) + 9, 12));
+      return { byte, centres };
+    });
+    let stripOk = true;
+    strip.centres.forEach((rgb, i) => {
+      const on = (strip.byte >> (7 - i)) & 1;
+      const want = on ? [255, 255, 0] : [64, 0, 64];
+      if (rgb.join() !== want.join()) stripOk = false;
+    });
+    check(stripOk, `lamps: the strip's circles show byte 0x${strip.byte.toString(16)} (lamp 1 leftmost)`);
+
+    // ---- Drawing on the graph changes the curve ---------------------------------------------
+    const curveBefore = readSettings(settings).Config;
+    const box = await (await page.$('#graph')).boundingBox();
+    const scale = box.width / 578;
+    const bin = 570;  // segment 23: bins 551..575, up to the top
+    const x = box.x + (bin + 0.5) * scale;
+    const row0 = 251 - curveBefore[bin];  // the curve's row; the pointer goes from it to row 0
+    const y0 = box.y + (row0 + 0.5) * scale;
+    await page.mouse.move(x, y0);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; ++step) await page.mouse.move(x, y0 - (row0 * step / 10) * scale);
+    await page.mouse.up();
+    const raised = await until('the curve saved', () => {
+      const c = readSettings(settings).Config;
+      return c[bin] !== curveBefore[bin] ? c : null;
+    }, 5000).catch(() => readSettings(settings).Config);
+    check(raised.slice(551).every((v) => v === 250) && raised[550] === curveBefore[550] &&
+          curveBefore[bin] < 250,
+          `curve: segment 23 dragged to the top (bin ${bin}: ${curveBefore[bin]} -> ${raised[bin]}), bin 550 untouched`);
+    await sleep(300);
+    const curveRow = await page.evaluate((b) => {
+      const c = document.getElementById('graph');
+      const d = c.getContext('2d').getImageData(b + 1, 0, 1, c.height).data;
+      for (let y = 0; y < c.height; ++y) if (d[y * 4] === 0 && d[y * 4 + 1] === 0 && d[y * 4 + 2] === 255) return y;
+      return -1;
+    }, bin);
+    check(curveRow === 251 - raised[bin], `graph: the curve of bin ${bin} drawn on row ${curveRow}`);
+
+    // ---- A slider changes the engine's bytes and the settings file --------------------------
+    // Band 1 (the kick, lamp 1) moved to the top bin, where only a little hiss is under the curve
+    // just raised to full scale, at the lowest sensitivity: lamp 1 stops following the music.
+    const bitOfLamp1 = 0x80;
+    const bytesBefore = fs.readFileSync(bytesFile);
+    const recent = (buf, n) => buf.subarray(Math.max(0, buf.length - n));
+    const toggles = (buf) => { let n = 0; for (let i = 1; i < buf.length; ++i) if ((buf[i] ^ buf[i - 1]) & bitOfLamp1) n++; return n; };
+    const togglesBefore = toggles(recent(bytesBefore, 3000));
+    check(togglesBefore >= 2, `bytes: lamp 1 switches with the kick before (${togglesBefore} times in 3 s)`);
+
+    const fileBefore = readSettings(settings);
+    await page.select('[data-name="ComboBox2"] select', '0');           // band 1
+    await page.waitForFunction(() => document.querySelector('[data-name="Label16"]').style.color === 'rgb(255, 0, 0)');
+    await page.click('[data-name="Label17"]');                          // its last bin
+    await page.waitForFunction(() => document.querySelector('[data-name="Label17"]').style.color === 'rgb(255, 0, 0)');
+    const moveSlider = async (name, value) => {
+      await page.$eval(`[data-name="${name}"] input`, (input, v) => {
+        input.value = String(v);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }, value);
+      await page.waitForFunction((n, v) => document.querySelector(`[data-name="${n}"]`).dataset.position === String(v), {}, name, value);
+    };
+    await moveSlider('TrackBar5', 575);
+    await page.click('[data-name="Label16"]');                          // its first bin
+    await page.waitForFunction(() => document.querySelector('[data-name="Label16"]').style.color === 'rgb(255, 0, 0)');
+    await moveSlider('TrackBar5', 575);
+    await moveSlider('TrackBar6', 30);
+    await moveSlider('TrackBar6', 1);
+    const labels = await page.evaluate(() => ['Label16', 'Label17', 'Label13'].map((n) => document.querySelector(`[data-name="${n}"]`).textContent));
+    check(labels[0] === '575' && labels[1] === '575' && labels[2] === '21850',
+          `page: band 1 now 575..575, ${labels[2]} Hz (labels ${labels.join(', ')})`);
+    const sizeAtChange = fs.statSync(bytesFile).size;
+    await sleep(3500);  // the hold time runs out, then three seconds of music
+    const after = fs.readFileSync(bytesFile).subarray(sizeAtChange + 500);
+    const togglesAfter = toggles(after);
+    check(after.length > 2000 && togglesAfter === 0,
+          `bytes: lamp 1 stays still once its band is silent (${togglesAfter} switches in ${after.length} ticks)`);
+    const fileAfter = readSettings(settings);
+    check(fileBefore.CMU[0] !== 575 && fileAfter.CMU[0] === 575 && fileAfter.CMU[8] === 575,
+          `settings file: band 1 saved as ${fileAfter.CMU[0]}..${fileAfter.CMU[8]} (was ${fileBefore.CMU[0]}..${fileBefore.CMU[8]})`);
+    check(fileAfter.SensCMU[0] === 1, `settings file: band 1's sensitivity saved as ${fileAfter.SensCMU[0]} (was ${fileBefore.SensCMU[0]})`);
+
+    // ---- Keep a picture ---------------------------------------------------------------------
+    const shot = path.join(args.out, 'settings-page.png');
+    await page.screenshot({ path: shot });
+    console.log(`screenshot: ${shot}`);
+    check(pageErrors.length === 0, `no script errors on the page ${pageErrors.join('; ')}`);
+  } finally {
+    if (browser) await browser.close();
+    kivrel.kill('SIGINT');
+    const code = await exited;
+    check(code === 0, `kivrel ended by Ctrl-C with exit code ${code}`);
+    if (failures) console.log(stderr);
+  }
+  process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
