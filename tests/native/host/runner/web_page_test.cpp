@@ -1,0 +1,293 @@
+// The settings page's HTTP interface on a real socket, with the plug-in running on the page's
+// backend: settings read and changed through the window's controls, ranges refused, saving as Quit
+// saves, the Host, Origin and token checks, the stream, a modal dialog answered from the page.
+#include "web_page.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "plugin_host.h"
+#include "fakes/recording_port_output.h"
+#include "settings_file.h"
+#include "temp_dir.h"
+
+namespace kivrel::host {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// The plug-in runs on an engine thread of its own, as in the program (Init, the loop, Quit), and
+// the test is the browser: every look at the engine goes through the page.
+struct PageFixture : ::testing::Test {
+  kivrel_test::TempDir dir;
+  std::unique_ptr<SettingsFile> settings;
+  platform::fake::RecordingPortOutput port;
+  std::atomic<bool> stop{false};
+  std::unique_ptr<WebPage> page;
+  std::thread engine;
+  std::string hostHeader;
+  std::string origin;
+
+  void Start(const std::string& address = "127.0.0.1") {
+    std::string error;
+    settings = SettingsFile::Open(dir / "settings.reg", SettingsFile::Mode::ReadWrite, &error);
+    ASSERT_TRUE(settings) << error;
+    WebPageOptions options;
+    options.At = WebAddress{address, 0};
+    options.Stop = &stop;
+    page = std::make_unique<WebPage>(options, *settings);
+    std::promise<std::string> started;
+    auto ready = started.get_future();
+    engine = std::thread([this, &started] {
+      LinuxPluginHost host(*settings, port);
+      host.SetBackendMaker([this] { return page->MakeBackend(); });
+      host.Init();
+      std::string failure;
+      const bool serving = page->Start(&failure);
+      started.set_value(serving ? "" : failure);
+      while (serving && !stop.load()) {
+        host.RunUntil(host.Now() + 1);
+        std::this_thread::sleep_for(1ms);
+      }
+      page->Stop();
+      host.Quit();
+    });
+    const std::string failure = ready.get();
+    ASSERT_EQ(failure, "");
+    ASSERT_GT(page->Port(), 0);
+    hostHeader = "127.0.0.1:" + std::to_string(page->Port());
+    origin = "http://" + hostHeader;
+  }
+
+  void TearDown() override {
+    stop = true;
+    if (engine.joinable()) engine.join();
+  }
+
+  void RunEngine(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  httplib::Client Client() {
+    httplib::Client c("127.0.0.1", page->Port());
+    c.set_read_timeout(5, 0);
+    return c;
+  }
+  httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
+    if (!headers.count("Host")) headers.emplace("Host", hostHeader);
+    return Client().Get(path, headers);
+  }
+  httplib::Result Post(const std::string& body, httplib::Headers headers = {}) {
+    if (!headers.count("Host")) headers.emplace("Host", hostHeader);
+    if (!headers.count("Origin")) headers.emplace("Origin", origin);
+    return Client().Post("/api/actions", headers, body, "application/json");
+  }
+  json Settings(httplib::Headers headers = {}) {
+    auto r = Get("/api/settings", std::move(headers));
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? json::parse(r->body)["values"] : json();
+  }
+  // What the file on disk holds, once it holds `want` (or after five seconds).
+  uint32_t SavedOnce(const std::string& name, uint32_t want) {
+    uint32_t v = Saved(name);
+    for (int i = 0; i < 500 && v != want; ++i) {
+      RunEngine(10);
+      v = Saved(name);
+    }
+    return v;
+  }
+  uint32_t Saved(const std::string& name) {
+    std::string error;
+    auto file = SettingsFile::Open(dir / "settings.reg", SettingsFile::Mode::ReadOnly, &error);
+    auto key = file ? file->OpenKey("\\KivrelByTorvan", false) : nullptr;
+    return key ? key->ReadDword(name).value_or(0xDEAD) : 0xDEAD;
+  }
+};
+
+TEST_F(PageFixture, SettingsAreReadAndChangedThroughTheWindowsControlsAndSaved) {
+  Start();
+  EXPECT_EQ(Settings()["Duration"], 0) << "first run";
+  EXPECT_EQ(Saved("Duration"), 0u);
+  auto r = Post(R"({"actions":[{"form":"Form1","control":"TrackBar1","action":"position",
+                                "value":300}]})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Settings()["Duration"], 300);
+  auto forms = json::parse(Get("/api/forms")->body);
+  EXPECT_EQ(forms["forms"][0]["name"], "Form1");
+  EXPECT_NE(forms.dump().find(R"("caption":"300")"), std::string::npos) << "Label1 follows";
+  EXPECT_EQ(SavedOnce("Duration", 300), 300u) << "saved without waiting for the end of the run";
+
+  // The effects list: the inversion mark (on at first run), as a click on it.
+  ASSERT_EQ(Settings()["EffectInversion"], 1);
+  r = Post(R"({"form":"Form1","control":"CheckListBox1","action":"toggle","index":3})");
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Settings()["EffectInversion"], 0);
+  EXPECT_EQ(SavedOnce("EffectInversion", 0), 0u);
+}
+
+TEST_F(PageFixture, ValuesOutOfRangeAndBadRequestsAreRefusedWithAClearMessage) {
+  Start();
+  struct Row {
+    std::string body;
+    std::string type;
+    int status;
+    std::string says;
+  } rows[] = {
+      {R"({"form":"Form1","control":"TrackBar1","action":"position","value":600})",
+       "application/json", 400, "TrackBar1: position 600 is outside 0..500"},
+      {R"({"form":"Form1","control":"TrackBar6","action":"position","value":0})",
+       "application/json", 400, "TrackBar6: position 0 is outside 1..30"},
+      {R"({"form":"Form1","control":"RadioGroup4","action":"select","index":3})",
+       "application/json", 400, "RadioGroup4: item 3 does not exist (items 0..2)"},
+      {R"({"form":"Form1","control":"Edit1","action":"text","value":"50"})", "application/json",
+       400, "Edit1 is read-only"},
+      {R"({"form":"Form1","control":"TrackBar1",)", "application/json", 400, "not JSON"},
+      {R"({"form":"Form1","control":"TrackBar1","action":"position","value":1})", "text/plain", 415,
+       "application/json"},
+  };
+  for (const Row& r : rows) {
+    auto res =
+        Client().Post("/api/actions", {{"Host", hostHeader}, {"Origin", origin}}, r.body, r.type);
+    ASSERT_TRUE(res) << r.body;
+    EXPECT_EQ(res->status, r.status) << r.body;
+    EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(r.says), std::string::npos)
+        << r.body << " -> " << res->body;
+  }
+  EXPECT_EQ(Settings()["Duration"], 0) << "nothing changed";
+}
+
+TEST_F(PageFixture, TheHostHeaderMustNameThisServer) {
+  Start();
+  const std::string port = std::to_string(page->Port());
+  struct Row {
+    std::string host;
+    int status;
+  } rows[] = {{"127.0.0.1:" + port, 200},
+              {"localhost:" + port, 200},
+              {"attacker.example:" + port, 421},
+              {"127.0.0.1:" + std::to_string(page->Port() + 1), 421},
+              {"127.0.0.1", 421}};
+  for (const Row& r : rows) {
+    auto res = Get("/api/info", {{"Host", r.host}});
+    ASSERT_TRUE(res) << r.host;
+    EXPECT_EQ(res->status, r.status) << r.host;
+  }
+  auto res =
+      Post(R"({"form":"Form1","control":"TrackBar1","action":"position","value":5})",
+           {{"Host", "attacker.example:" + port}, {"Origin", "http://attacker.example:" + port}});
+  EXPECT_EQ(res->status, 421);
+  EXPECT_EQ(Settings()["Duration"], 0);
+}
+
+TEST_F(PageFixture, ChangesAreTakenFromThePagesOwnOriginOnly) {
+  Start();
+  const std::string action =
+      R"({"form":"Form1","control":"TrackBar1","action":"position","value":7})";
+  for (const std::string& bad : {std::string(""), std::string("http://attacker.example"),
+                                 std::string("null"), "https://" + hostHeader}) {
+    httplib::Headers headers{{"Host", hostHeader}};
+    if (!bad.empty()) headers.emplace("Origin", bad);
+    auto res = Client().Post("/api/actions", headers, action, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403) << "Origin '" << bad << "'";
+  }
+  EXPECT_EQ(Settings()["Duration"], 0);
+  EXPECT_EQ(Post(action)->status, 200);
+  EXPECT_EQ(Settings()["Duration"], 7);
+}
+
+TEST_F(PageFixture, OffLoopbackTheTokenIsNeededOnceThenTheCookieCarriesIt) {
+  Start("0.0.0.0");
+  const std::string token = page->Token();
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_NE(page->Address().find("?token=" + token), std::string::npos);
+  EXPECT_EQ(Get("/")->status, 403);
+  EXPECT_EQ(Get("/api/settings")->status, 403);
+  EXPECT_EQ(Get("/?token=" + std::string(32, '0'))->status, 403);
+  auto first = Get("/?token=" + token);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 303);
+  EXPECT_EQ(first->get_header_value("Location"), "/") << "the token leaves the address bar";
+  const std::string cookie = first->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("kivrel_token_" + std::to_string(page->Port()) + "=" + token),
+            std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  const std::string jar = cookie.substr(0, cookie.find(';'));
+  EXPECT_EQ(Get("/", {{"Cookie", jar}})->status, 200);
+  EXPECT_EQ(Get("/api/settings", {{"Cookie", jar}})->status, 200);
+  EXPECT_EQ(Get("/api/settings", {{"Cookie", jar + "0"}})->status, 403);
+  auto res = Post(R"({"form":"Form1","control":"TrackBar1","action":"position","value":9})",
+                  {{"Cookie", jar}});
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(Settings({{"Cookie", jar}})["Duration"], 9);
+}
+
+TEST_F(PageFixture, OnlyThePagesOwnFilesAreServed) {
+  Start();
+  auto page1 = Get("/");
+  ASSERT_TRUE(page1);
+  EXPECT_EQ(page1->status, 200);
+  EXPECT_NE(page1->body.find("<script src=\"/page.js\">"), std::string::npos);
+  EXPECT_NE(page1->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+            std::string::npos);
+  EXPECT_EQ(Get("/page.js")->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  for (const char* path : {"/../CMakeLists.txt", "/etc/passwd", "/%2e%2e/%2e%2e/etc/passwd",
+                           "/page.js/../../settings.reg", "/settings.reg", "/web/page.js"}) {
+    auto res = Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+  EXPECT_EQ(Client().Delete("/api/actions", {{"Host", hostHeader}, {"Origin", origin}})->status,
+            405);
+}
+
+TEST_F(PageFixture, TheStreamSendsTheControlsThenLiveFrames) {
+  Start();
+  std::string seen;
+  auto res =
+      Client().Get("/api/events", {{"Host", hostHeader}}, [&](const char* data, std::size_t n) {
+        seen.append(data, n);
+        const std::size_t at = seen.find("event: frame");
+        return at == std::string::npos || seen.find("\n\n", at) == std::string::npos;
+      });
+  const std::size_t info = seen.find("event: info"), tree = seen.find("event: tree"),
+                    frame = seen.find("event: frame");
+  ASSERT_NE(frame, std::string::npos) << seen.substr(0, 200);
+  EXPECT_LT(info, tree);
+  EXPECT_LT(tree, frame);
+  const std::size_t data = seen.find("data: ", frame) + 6;
+  const json f = json::parse(seen.substr(data, seen.find('\n', data) - data));
+  EXPECT_EQ(f["bars"].get<std::string>().size(), 768u) << "576 values in base64";
+  EXPECT_EQ(f["bandFrom"].size(), 8u);
+  EXPECT_TRUE(f["graphics"].get<bool>());
+}
+
+TEST_F(PageFixture, ThePortDialogOpensOnThePageAndItsAnswerIsSaved) {
+  Start();
+  EXPECT_EQ(Settings()["Data"], 0x378);
+  auto res = Post(R"({"form":"Form1","control":"SpeedButton2","action":"click"})");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << "answered although the dialog now waits";
+  const json forms = json::parse(Get("/api/forms")->body)["forms"];
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[1]["name"], "Form3");
+  EXPECT_TRUE(forms[1]["modal"].get<bool>());
+  EXPECT_TRUE(forms[0]["disabled"].get<bool>());
+  res = Post(R"({"form":"Form1","control":"TrackBar1","action":"position","value":3})");
+  EXPECT_EQ(res->status, 400) << "the main window waits for the dialog";
+  res = Post(R"([{"form":"Form3","control":"RadioGroup1","action":"select","index":1},
+                 {"form":"Form3","control":"Button1","action":"click"}])");
+  EXPECT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(Settings()["Data"], 0x278);
+  EXPECT_EQ(json::parse(Get("/api/forms")->body)["forms"].size(), 1u);
+  EXPECT_EQ(SavedOnce("Data", 0x278), 0x278u);
+}
+
+}  // namespace
+}  // namespace kivrel::host
