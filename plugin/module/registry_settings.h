@@ -1,7 +1,9 @@
 #pragma once
 // The plug-in's settings in the registry key "\KivrelByTorvan" of the current user: the
-// first-run defaults, reading every stored value, and the save at Quit. Putting read values into
-// the window's controls (whose handlers then set the engine state) is the main window's part.
+// first-run defaults, reading every stored value, and the save at Quit. One table in the source
+// lists every value with its kind, first-run value and where it lives, and drives all three.
+// Putting read values into the window's controls (whose handlers then set the engine state) is
+// the settings load's part.
 #include <array>
 #include <cstdint>
 #include <optional>
