@@ -1,5 +1,9 @@
 #include "port_permission.h"
 
+#include <string>
+
+#include "plugin_title.h"
+
 namespace kivrel {
 
 platform::DeviceOpenRequest GiveIoOpenRequest() {
@@ -29,7 +33,8 @@ void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
   // 64-bit Windows loads no giveio; a port I/O library with its own driver may be there.
   state.PortLibraryOpen = system.OpenPortLibrary();
   state.PortReady = state.PortLibraryOpen;
-  if (!state.PortReady && setCaption) setCaption(PortFailureCaption);
+  if (!state.PortReady && setCaption)
+    setCaption(std::string(PluginTitle) + std::string(PortFailureNote));
 }
 
 void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,

@@ -11,8 +11,8 @@
 namespace kivrel {
 
 inline constexpr std::string_view GiveIoDevicePath = "\\\\.\\giveio";
-inline constexpr std::string_view PortFailureCaption =
-    "vis_Kivrel v1.2 by TORVAN-DQS - [Не удалось подключиться к LPT-порту]";
+// Follows the plug-in's title in the caption of a window whose port cannot be reached.
+inline constexpr std::string_view PortFailureNote = " - [Не удалось подключиться к LPT-порту]";
 
 // The open of the giveio device: read access, no sharing, existing device only.
 platform::DeviceOpenRequest GiveIoOpenRequest();

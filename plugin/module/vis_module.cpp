@@ -1,16 +1,19 @@
 #include "vis_module.h"
 
+#include <array>
+
 #include "plugin_instance.h"
+#include "plugin_title.h"
 
 namespace kivrel {
 namespace {
 
 // Two separate copies of the title, as the player reads them through two different records.
-char HeaderDescription[] = "vis_Kivrel v1.2 by TORVAN-DQS";
-char ModuleDescription[] = "vis_Kivrel v1.2 by TORVAN-DQS";
+auto HeaderDescription = std::to_array(PluginTitle);
+auto ModuleDescription = std::to_array(PluginTitle);
 
 VisModule Module = {
-    ModuleDescription,
+    ModuleDescription.data(),
     nullptr,  // hwndParent
     nullptr,  // hDllInstance
     0,        // sRate
@@ -28,7 +31,7 @@ VisModule Module = {
     nullptr,  // userData
 };
 
-VisHeader Header = {VisHeaderVersion, HeaderDescription, GetModule};
+VisHeader Header = {VisHeaderVersion, HeaderDescription.data(), GetModule};
 
 }  // namespace
 

@@ -77,7 +77,6 @@ static_assert(offsetof(VisHeader, getModule) == 8 && sizeof(VisHeader) == 12);
 namespace kivrel {
 
 inline constexpr int32_t VisHeaderVersion = 0x120;
-inline constexpr const char* PluginTitle = "vis_Kivrel v1.2 by TORVAN-DQS";
 
 // The header and module in static data, with the values the player expects.
 VisHeader* PluginHeader();

@@ -29,7 +29,7 @@ TForm1::~TForm1() = default;
 
 // ---- Window ------------------------------------------------------------------------------------
 
-void TForm1::FormCreate(ui::Object&) { SetCaption(Form1Caption); }
+void TForm1::FormCreate(ui::Object&) { SetCaption(PluginTitle); }
 
 void TForm1::Timer2Timer(ui::Object&) {
   if (services_.BeforeEngineTick) services_.BeforeEngineTick();

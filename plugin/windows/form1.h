@@ -13,6 +13,7 @@
 #include "engine_state.h"
 #include "platform/port_output.h"
 #include "platform/shell.h"
+#include "plugin_title.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/form.h"
@@ -30,7 +31,6 @@ struct Form1Services {
   std::function<void()> BeforeEngineTick;
 };
 
-inline constexpr const char* Form1Caption = "vis_Kivrel v1.2 by TORVAN-DQS";
 inline constexpr int Form1IconId = 1;  // the window's own icon in the DLL's resources
 inline constexpr uint32_t EngineTickMs = 1;
 inline constexpr uint32_t DisplayTickMs = 15;  // until the load sets the stored period

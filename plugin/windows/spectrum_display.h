@@ -17,7 +17,6 @@ namespace kivrel {
 
 inline constexpr ui::Colour GraphBackColour = ui::clBlack;
 inline constexpr ui::Colour PeakColour = ui::clRed;
-inline constexpr ui::Colour BarColour = ui::clWhite;
 inline constexpr ui::Colour CurveColour = ui::clBlue;
 inline constexpr ui::Colour LampOnColour = ui::clYellow;  // also the strip's frame
 inline constexpr ui::Colour LampOffColour = 0x400040;     // dark purple

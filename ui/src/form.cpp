@@ -86,8 +86,6 @@ void Form::SetSkinned(bool v) {
   Changed(Property::Style);
 }
 
-void Form::FontChanged() { Control::FontChanged(); }
-
 void Form::Place() {
   if (placed_) return;
   placed_ = true;

@@ -124,7 +124,6 @@ class Form : public Control {
   void SetDisabledByModal(bool disabled);
 
  protected:
-  void FontChanged() override;
   void BoundsChanged() override;
   void ColourChanged() override;
 
