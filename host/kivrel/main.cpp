@@ -391,7 +391,10 @@ int RunTestLamps(const CommandLine& line) {
     auto key = reg ? reg->OpenKey("\\KivrelByTorvan", false) : nullptr;
     if (key) inverted = key->ReadDword("EffectInversion").value_or(0) != 0;
   }
-  auto outputs = OpenOutputs(line.Outputs, nullptr, &error, ViewKind::None);
+  OutputContext context;
+  context.View = ViewKind::None;
+  context.Stop = &g_stop;  // a board unplugged mid-test ends it like Ctrl-C, with its message
+  auto outputs = OpenOutputs(line.Outputs, context, &error);
   if (!outputs) return Fail("test-lamps", error);
   CatchStopSignals();
   std::fprintf(stdout, "kivrel test-lamps: %d ms a step%s (Ctrl-C ends)\n", line.StepMs,
