@@ -1,13 +1,16 @@
-// `kivrel play` with the network and device outputs, each run a fresh process: the lamps a
-// receiver on the loopback interface sees are the simulation's bytes, and a relay board
-// unplugged mid-run ends the run in order.
+// The program with the network and device outputs, each run a fresh process: the lamps a
+// receiver on the loopback interface sees are the simulation's bytes, a relay board unplugged
+// mid-run ends the run in order, and what cannot work is refused before the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -185,6 +188,33 @@ TEST(DeviceOutputs, WhatCannotOpenIsRefusedBeforeTheRun) {
         dir);
     EXPECT_EQ(play.ExitCode, r.Exit) << r.Output << ": " << play.Err;
     EXPECT_NE(play.Err.find(r.Says), std::string::npos) << r.Output << ": " << play.Err;
+  }
+}
+
+// In a network namespace of its own the program has no network at all: the network outputs are
+// refused at start with the reason, before anything runs.
+TEST(DeviceOutputs, ANetworkWithoutARouteIsRefusedAtStart) {
+  ASSERT_TRUE(fs::exists(KivrelProgram)) << "build the kivrel target first: " << KivrelProgram;
+  if (std::system("unshare -n true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no network namespace for this test here (unshare -n needs the right to "
+                    "make one)";
+  struct Row {
+    std::string Output, Says;
+  } rows[] = {
+      {"sacn:", "sacn: no route to 239.255.0.1:5568: Network is unreachable (give interface="},
+      {"artnet:", "artnet: no route to 255.255.255.255:6454"},
+  };
+  for (const Row& r : rows) {
+    const std::string command = "unshare -n " + KivrelProgram.string() +
+                                " test-lamps --step-ms 50 --output " + r.Output + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find(r.Says), std::string::npos) << out;
   }
 }
 
