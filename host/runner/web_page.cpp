@@ -15,6 +15,7 @@
 #include "plugin_instance.h"
 #include "plugin_lifecycle.h"
 #include "registry_settings.h"
+#include "settings_saver.h"
 #include "ui/application.h"
 #include "ui/web/form_json.h"
 #include "ui/web/user_actions.h"
@@ -97,8 +98,8 @@ struct WebPage::Impl {
   int BoundPort = 0;
 
   // Engine thread only.
-  bool SavePending = false;
   std::string LastSavedText;
+  std::unique_ptr<SettingsSaver> Saver;
 
   // What the engine thread publishes for the streams.
   std::mutex Mutex;
@@ -146,30 +147,15 @@ struct WebPage::Impl {
     Changed.notify_all();
   }
 
-  void ScheduleSave() {
-    if (!Options.SavesSettings || SavePending) return;
-    ui::Application* app = RunningApp();
-    if (app == nullptr) return;
-    SavePending = true;
-    app->PostAfter(static_cast<uint32_t>(Options.SaveDelay.count()), [this] {
-      SavePending = false;
-      SaveNow();
-    });
-  }
-
-  // Saves as Quit saves, when anything Quit would save has changed.
+  // Saves as Quit saves, when anything Quit would save has changed; the writing is the saver's.
   void SaveNow() {
+    if (!Options.SavesSettings || !Saver) return;
     auto now = SettingsAsQuitSaves();
     if (!now) return;
     std::string text = now->ToText();
     if (text == LastSavedText) return;
-    PluginInstance& p = Plugin();
-    SaveSettings(p.State, Settings, p.Run->Form1->ComboBox3.ItemIndex());
-    if (!Settings.LastSaveError().empty()) {
-      std::fprintf(stderr, "\nkivrel: settings not saved: %s\n", Settings.LastSaveError().c_str());
-      return;
-    }
     LastSavedText = std::move(text);
+    Saver->Save(std::move(now));
   }
 
   // ---- Server threads -------------------------------------------------------------------------
@@ -371,7 +357,7 @@ struct WebPage::Impl {
           promise->set_value(ui::web::ActionsResult{true, {}});
         });
         if (!answered) promise->set_value(result);
-        if (result.Ok) ScheduleSave();
+        if (result.Ok) SaveNow();
       });
       if (!posted) return SendError(res, 503, "the engine has stopped");
       if (answer.wait_for(Options.EngineTimeout) != std::future_status::ready)
@@ -431,6 +417,7 @@ std::unique_ptr<ui::Backend> WebPage::MakeBackend() {
 bool WebPage::Start(std::string* error) {
   Impl& m = *impl_;
   if (auto now = SettingsAsQuitSaves()) m.LastSavedText = now->ToText();
+  if (m.Options.SavesSettings) m.Saver = std::make_unique<SettingsSaver>(m.Settings);
   m.Routes();
   const std::string& host = m.Options.At.Host;
   if (m.Options.At.Port == 0) {
@@ -465,6 +452,8 @@ void WebPage::Stop() {
     m.Server.stop();
     m.Listener.join();
   }
+  // What is still pending is written before the program's Quit uses the file again.
+  if (m.Saver) m.Saver->Finish();
 }
 
 int WebPage::Port() const { return impl_->BoundPort; }

@@ -3,7 +3,7 @@
 // controls as the window layer holds them (read through the model, changed through the controls'
 // User* methods, so every rule of the window holds), the live graph and the lamps, pushed as
 // server-sent events at the display's rate. Each change is saved to the settings file the way
-// Quit saves (atomically), shortly after it is made.
+// Quit saves (atomically), at once, by a thread of its own so the engine never waits for the disk.
 //
 // Threads: the server answers on its own threads and never touches the model; it posts work
 // into the window layer's loop (the web backend's inbox) and waits for the answer. The engine
@@ -30,8 +30,6 @@ struct WebPageOptions {
   bool SavesSettings = true;
   // Set by the program to end the run; a modal dialog opened from the page gives up then.
   const std::atomic<bool>* Stop = nullptr;
-  // A change is saved this long after the last one before it.
-  std::chrono::milliseconds SaveDelay{250};
   // A request waits this long for the engine before it is answered 503.
   std::chrono::milliseconds EngineTimeout{3000};
 };

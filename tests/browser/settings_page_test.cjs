@@ -147,9 +147,10 @@ async function main() {
     await page.mouse.down();
     for (let step = 1; step <= 10; ++step) await page.mouse.move(x, y0 - (row0 * step / 10) * scale);
     await page.mouse.up();
+    // Each move is saved as it comes; the last one puts the segment at the top.
     const raised = await until('the curve saved', () => {
       const c = readSettings(settings).Config;
-      return c[bin] !== curveBefore[bin] ? c : null;
+      return c[bin] === 250 ? c : null;
     }, 5000).catch(() => readSettings(settings).Config);
     check(raised.slice(551).every((v) => v === 250) && raised[550] === curveBefore[550] &&
           curveBefore[bin] < 250,

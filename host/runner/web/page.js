@@ -62,10 +62,12 @@ const ENGLISH = {
 const PAGE_TEXT = {
   en: { connecting: 'connecting…', live: 'live', down: 'no connection: retrying',
         saves: 'every change is saved to ', demo: 'demo: changes last until the demo ends',
-        lamps: 'lamps', port: 'port', other: 'Русский', refused: 'Refused: ' },
+        lamps: 'lamps', port: 'port', other: 'Русский', refused: 'Refused: ',
+        noGraphics: 'graphics off' },
   ru: { connecting: 'подключение…', live: 'на связи', down: 'нет связи: повтор',
         saves: 'каждое изменение сохраняется в ', demo: 'демо: изменения живут до конца демо',
-        lamps: 'лампы', port: 'порт', other: 'English', refused: 'Отклонено: ' },
+        lamps: 'лампы', port: 'порт', other: 'English', refused: 'Отклонено: ',
+        noGraphics: 'графика выключена' },
 };
 
 let language = localStorage.getItem('kivrel-language') === 'ru' ? 'ru' : 'en';
@@ -695,8 +697,10 @@ function onFrame(frame) {
     drawLamps(f.graphics ? f.lamp : 0);
     if (graphImage.canvas) graphImage.canvas.dataset.time = String(f.t);
     const hex = (v) => '0x' + v.toString(16).toUpperCase().padStart(2, '0');
-    document.getElementById('bytes').textContent =
-        `${PAGE_TEXT[language].lamps} ${hex(f.lamp)} · ${PAGE_TEXT[language].port} ${hex(f.port)}`;
+    // Without graphics no frames follow, so no byte is shown rather than a stale one.
+    document.getElementById('bytes').textContent = f.graphics
+        ? `${PAGE_TEXT[language].lamps} ${hex(f.lamp)} · ${PAGE_TEXT[language].port} ${hex(f.port)}`
+        : PAGE_TEXT[language].noGraphics;
   });
 }
 
