@@ -66,11 +66,12 @@ async function main() {
   kivrel.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => kivrel.on('exit', (code) => resolve(code)));
   let browser;
+  let profile;
   try {
     const url = await until('the page address', () => (stderr.match(/settings page at (http:\/\/\S+)/) || [])[1]);
     console.log(`page at ${url}`);
 
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrel-chromium-'));
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrel-chromium-'));
     const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                    '--disable-background-networking', '--disable-component-update', '--disable-sync',
                    `--user-data-dir=${profile}`, '--window-size=1000,900', '--hide-scrollbars'];
@@ -217,6 +218,7 @@ async function main() {
     const code = await exited;
     check(code === 0, `kivrel ended by Ctrl-C with exit code ${code}`);
     if (failures) console.log(stderr);
+    for (const d of [work, profile]) if (d) fs.rmSync(d, { recursive: true, force: true });
   }
   process.exit(failures ? 1 : 0);
 }

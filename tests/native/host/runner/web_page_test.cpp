@@ -3,8 +3,12 @@
 // saves, the Host, Origin and token checks, the stream, a modal dialog answered from the page.
 #include "web_page.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -51,8 +55,13 @@ struct PageFixture : ::testing::Test {
       std::string failure;
       const bool serving = page->Start(&failure);
       started.set_value(serving ? "" : failure);
+      // The clock follows real time, as the program's loops do.
+      const auto begin = std::chrono::steady_clock::now();
+      const uint64_t base = host.Now();
       while (serving && !stop.load()) {
-        host.RunUntil(host.Now() + 1);
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        host.RunUntil(base +
+                      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
         std::this_thread::sleep_for(1ms);
       }
       page->Stop();
@@ -266,6 +275,50 @@ TEST_F(PageFixture, TheStreamSendsTheControlsThenLiveFrames) {
   EXPECT_EQ(f["bars"].get<std::string>().size(), 768u) << "576 values in base64";
   EXPECT_EQ(f["bandFrom"].size(), 8u);
   EXPECT_TRUE(f["graphics"].get<bool>());
+}
+
+// Browsers that ask for the stream and never read it: their frames pile up and are dropped, while
+// a page that reads sees the engine's clock keep pace with real time.
+TEST_F(PageFixture, AStalledBrowserNeverSlowsTheEngine) {
+  Start();
+  std::vector<int> stalled;
+  for (int i = 0; i < 4; ++i) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 1024;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(page->Port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string request = "GET /api/events HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n";
+    ASSERT_EQ(send(s, request.data(), request.size(), 0), ssize_t(request.size()));
+    stalled.push_back(s);
+  }
+  std::this_thread::sleep_for(1500ms);  // long enough for their buffers to fill
+  std::vector<uint64_t> times;
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  std::string seen;
+  const auto start = std::chrono::steady_clock::now();
+  Client().Get("/api/events", {{"Host", hostHeader}}, [&](const char* data, std::size_t n) {
+    seen.append(data, n);
+    for (std::size_t at; (at = seen.find("event: frame\ndata: ")) != std::string::npos;) {
+      const std::size_t end = seen.find("\n\n", at);
+      if (end == std::string::npos) break;
+      const std::size_t from = at + 19;
+      times.push_back(json::parse(seen.substr(from, end - from))["t"].get<uint64_t>());
+      arrivals.push_back(std::chrono::steady_clock::now());
+      seen.erase(0, end + 2);
+    }
+    return std::chrono::steady_clock::now() - start < 1000ms;
+  });
+  for (int s : stalled) close(s);
+  ASSERT_GE(times.size(), 20u) << "frames come at the display's rate (15 ms)";
+  const auto wall =
+      std::chrono::duration_cast<std::chrono::milliseconds>(arrivals.back() - arrivals.front());
+  const int64_t engine = int64_t(times.back() - times.front());
+  EXPECT_GT(engine, wall.count() - 150)
+      << "the engine's clock kept pace: " << engine << " ms while " << wall.count() << " ms passed";
 }
 
 TEST_F(PageFixture, ThePortDialogOpensOnThePageAndItsAnswerIsSaved) {
