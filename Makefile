@@ -1,14 +1,20 @@
 # The two everyday commands:
 #   make run    builds what is needed and runs the main job on the bundled demo
 #   make test   installs what is missing, builds every tree and runs every test
+# and for the Linux program alone:
+#   make install [PREFIX=/usr/local] [DESTDIR=]   the program, its man page, bash completion,
+#                                                 presets and docs
+#   make deb                                      a Debian package of it in dist/
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 NATIVE := build/native
 ASAN   := build/native-asan
 WIN32  := build/win32
 CMAKE_GEN := -G Ninja
 
 .PHONY: all bootstrap native asan win32 test test-native test-asan test-win32 dist bench run \
-        run-windows clean
+        run-windows clean program install deb
 
 all: native win32
 
@@ -25,8 +31,18 @@ $(WIN32)/CMakeCache.txt:
 	cmake -S . -B $(WIN32) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 
+# The tests are switched on every time: `make run` may have configured the tree without them.
 native: bootstrap $(NATIVE)/CMakeCache.txt
+	cmake -S . -B $(NATIVE) -DKIVREL_TESTS=ON > /dev/null
 	cmake --build $(NATIVE) -j $(JOBS)
+
+# Only the Linux program and what it installs, from only its own packages: a tree configured
+# here first has no tests (a tree that has them keeps them, and builds just these targets).
+program:
+	@scripts/bootstrap.sh --runtime
+	@test -f $(NATIVE)/CMakeCache.txt || cmake -S . -B $(NATIVE) $(CMAKE_GEN) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVREL_TESTS=OFF
+	cmake --build $(NATIVE) -j $(JOBS) --target kivrel kivrel_share
 
 asan: bootstrap $(ASAN)/CMakeCache.txt
 	cmake --build $(ASAN) -j $(JOBS)
@@ -55,8 +71,21 @@ bench: native
 
 # The main job on the bundled demo: synthesized music through the lamp engine, lamps in the
 # terminal (sound through PulseAudio when a sound server is there).
-run: native
+run: program
 	$(NATIVE)/host/kivrel/kivrel demo
+
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)" --component kivrel
+
+# dpkg-shlibdeps (dpkg-dev) turns the libraries the program links into the package's
+# dependencies.
+deb:
+	@scripts/bootstrap.sh --package
+	@$(MAKE) --no-print-directory program
+	cpack --config $(NATIVE)/CPackConfig.cmake -G DEB -B build/deb
+	mkdir -p dist
+	cp build/deb/kivrel_*.deb dist/
+	@ls dist/kivrel_*.deb
 
 # The real plug-in DLL in the Windows host under Wine, on the demo's spectrum stream.
 run-windows: native win32

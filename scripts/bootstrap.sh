@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when (and only when) they are
 # missing. Quick when everything is there.
+#   scripts/bootstrap.sh            everything `make test` needs (the default)
+#   scripts/bootstrap.sh --runtime  only what building and running the Linux program needs
+#                                   (`make run`, `make install`)
+#   scripts/bootstrap.sh --package  that and the Debian packaging tools (`make deb`)
 set -euo pipefail
+
+mode=all
+case "${1:-}" in
+  --runtime) mode=runtime ;;
+  --package) mode=package ;;
+  "") ;;
+  *) echo "usage: scripts/bootstrap.sh [--runtime | --package]" >&2; exit 2 ;;
+esac
+
+# The packages of the Linux program itself: its compiler and build tools and the libraries it
+# links. Each must also be a key of `probes` below.
+runtime_packages=(g++ cmake ninja-build make pkg-config libkissfft-dev libsndfile1-dev
+                  libpulse-dev libgpiod-dev libcpp-httplib-dev nlohmann-json3-dev)
+# What `make deb` adds: dpkg-shlibdeps finds the packages of the linked libraries.
+package_packages=(dpkg-dev)
 
 # package -> a file that proves it is installed (checked first, to stay fast)
 declare -A probes=(
@@ -38,10 +57,16 @@ declare -A probes=(
   [chromium]=/usr/bin/chromium
   [nodejs]=/usr/bin/node
   [npm]=/usr/bin/npm
+  [dpkg-dev]=/usr/bin/dpkg-shlibdeps
 )
 
+wanted=("${!probes[@]}")
+case $mode in
+  runtime) wanted=("${runtime_packages[@]}") ;;
+  package) wanted=("${runtime_packages[@]}" "${package_packages[@]}") ;;
+esac
 missing=()
-for pkg in "${!probes[@]}"; do
+for pkg in "${wanted[@]}"; do
   if [ ! -e "${probes[$pkg]}" ]; then
     missing+=("$pkg")
   fi

@@ -329,7 +329,8 @@ bool ParseOutputSpec(std::string_view text, OutputSpec* spec, std::string* error
 
 std::string_view OutputHelpText() {
   return "Outputs (--output SPEC, may repeat; options are ,key=value):\n"
-         "  terminal              the eight lamps as a live line with a level bar (default)\n"
+         "  terminal              the live view: spectrum, band ends, lamps, level (default; "
+         "--view)\n"
          "  ppdev:/dev/parportN   a parallel port through the kernel's ppdev driver\n"
          "  ioport                the data register at the settings' port address through "
          "/dev/port\n"
