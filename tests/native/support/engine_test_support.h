@@ -38,10 +38,18 @@ inline void SetFillCount(EngineState& s, int32_t count) {
   for (int32_t i = 0; i < Bins; ++i) s.ThresholdCurve[i] = i < count ? 0 : FullScale;
 }
 
-inline uint8_t TickAndGetLampByte(EngineState& s) {
-  platform::fake::RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
+// One engine tick as the window's engine timer runs it, with the band-sensitivity slider at its
+// design maximum unless a test moves it, into the port the test reads; the lamp byte it made.
+inline uint8_t Tick(EngineState& s, platform::PortOutput& port,
+                    int32_t bandSensMax = BandSensMaxDefault) {
+  EngineTick(s, port, bandSensMax);
   return s.LampByte;
+}
+
+// The same into a port no test reads.
+inline uint8_t Tick(EngineState& s, int32_t bandSensMax = BandSensMaxDefault) {
+  platform::fake::RecordingPortOutput port;
+  return Tick(s, port, bandSensMax);
 }
 
 }  // namespace kivrel::testing

@@ -8,18 +8,13 @@
 #include "engine.h"
 #include "engine_internal.h"
 #include "engine_test_support.h"
-#include "fakes/recording_port_output.h"
 
 namespace kivrel {
 namespace {
 
 using testing::QuietState;
 using testing::SetAmplitude;
-
-void Tick(EngineState& s) {
-  platform::fake::RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
-}
+using testing::Tick;
 
 void SetUniformAmplitude(EngineState& s, int32_t a) {
   for (int32_t i = 0; i < Bins; ++i) SetAmplitude(s, i, a);

@@ -5,13 +5,13 @@
 
 #include "engine.h"
 #include "engine_test_support.h"
-#include "fakes/recording_port_output.h"
 
 namespace kivrel {
 namespace {
 
 using testing::QuietState;
 using testing::SetAmplitude;
+using testing::Tick;
 
 constexpr int32_t Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t Max = std::numeric_limits<int32_t>::max();
@@ -34,12 +34,6 @@ void SetBandSum(EngineState& s, int32_t first, int32_t sum) {
   int32_t bin = first;
   for (; sum >= FullScale; sum -= FullScale) SetAmplitude(s, bin++, FullScale);
   SetAmplitude(s, bin, sum);
-}
-
-uint8_t Tick(EngineState& s, int32_t bandSensMax = BandSensMaxDefault) {
-  platform::fake::RecordingPortOutput port;
-  EngineTick(s, port, bandSensMax);
-  return s.LampByte;
 }
 
 struct ThresholdCase {

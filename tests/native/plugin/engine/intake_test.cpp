@@ -6,12 +6,12 @@
 #include "engine.h"
 #include "engine_internal.h"
 #include "engine_test_support.h"
-#include "fakes/recording_port_output.h"
 
 namespace kivrel {
 namespace {
 
 using testing::QuietState;
+using testing::Tick;
 
 struct IntakeCase {
   uint8_t Left, Right;
@@ -26,8 +26,7 @@ TEST(EngineIntake, AddsBothChannelsThenScalesToFullScale) {
     EngineState s = QuietState();
     s.SpectrumBytes[0][17] = c.Left;
     s.SpectrumBytes[1][17] = c.Right;
-    platform::fake::RecordingPortOutput port;
-    EngineTick(s, port, BandSensMaxDefault);
+    Tick(s);
     EXPECT_EQ(s.Amplitude[17], c.Amplitude) << int(c.Left) << "/" << int(c.Right);
     EXPECT_EQ(s.Amplitude[16], 0);
   }
@@ -54,8 +53,7 @@ TEST(EngineIntake, EveryByteStaysWithinFullScale) {
     s.SpectrumBytes[0][i] = static_cast<uint8_t>(i % 256);
     s.SpectrumBytes[1][i] = static_cast<uint8_t>(255 - (i * 7) % 256);
   }
-  platform::fake::RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s);
   for (int32_t i = 0; i < Bins; ++i) {
     const int32_t sum = s.SpectrumBytes[0][i] + s.SpectrumBytes[1][i];
     EXPECT_EQ(s.Amplitude[i], sum * 250 / 510) << i;

@@ -13,7 +13,7 @@ namespace {
 using testing::QuietState;
 using testing::SetAmplitude;
 using testing::SetFillCount;
-using testing::TickAndGetLampByte;
+using testing::Tick;
 
 EngineState LevelState(bool centre, bool right, int32_t sens, int32_t down) {
   EngineState s = QuietState();
@@ -34,7 +34,7 @@ void ExpectEntries(bool centre, bool right, int32_t sens, int32_t down,
   for (const auto& b : bounds) {
     EngineState s = LevelState(centre, right, sens, down);
     SetFillCount(s, b.Fill);
-    EXPECT_EQ(TickAndGetLampByte(s), table[b.Entry])
+    EXPECT_EQ(Tick(s), table[b.Entry])
         << "centre " << centre << " right " << right << " sens " << sens << " F " << b.Fill;
   }
 }
@@ -74,18 +74,17 @@ TEST(EngineLevel, ShadowModeLightsTheLampsTheBarLeavesDark) {
     EngineState s = LevelState(true, false, 10, 10);
     s.BrightMode = false;
     SetFillCount(s, c.Fill);
-    EXPECT_EQ(TickAndGetLampByte(s), c.Byte) << c.Fill;
+    EXPECT_EQ(Tick(s), c.Byte) << c.Fill;
   }
   EngineState lit = LevelState(true, false, 10, 10);
   SetFillCount(lit, 10);
-  EXPECT_EQ(TickAndGetLampByte(lit), 0x81);
+  EXPECT_EQ(Tick(lit), 0x81);
 }
 
 TEST(EngineLevel, FillCountCountsPartlyFilledBinsInProportion) {
   EngineState s = QuietState();
   for (int32_t i = 0; i < Bins; ++i) SetAmplitude(s, i, 125);
-  platform::fake::RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s);
   engine_detail::FillSums sums{};
   engine_detail::SumFills(s, sums);
   EXPECT_EQ(sums[Bins] / FullScale, 288);
@@ -93,15 +92,15 @@ TEST(EngineLevel, FillCountCountsPartlyFilledBinsInProportion) {
   // s 27 (98 + 7 x 27 + 1), and the last of entry 2 with D 98 and s 95.
   EngineState atFull = LevelState(false, true, 27, 98);
   atFull.SpectrumBytes = s.SpectrumBytes;
-  EXPECT_EQ(TickAndGetLampByte(atFull), 0xFF);
+  EXPECT_EQ(Tick(atFull), 0xFF);
   EngineState atTwo = LevelState(false, true, 95, 98);
   atTwo.SpectrumBytes = s.SpectrumBytes;
-  EXPECT_EQ(TickAndGetLampByte(atTwo), 0x03);
+  EXPECT_EQ(Tick(atTwo), 0x03);
 
   EngineState full = QuietState();
   full.ThresholdCurve.fill(0);
   EXPECT_EQ(engine_detail::LevelPattern(LevelState(false, true, 10, 10), 576), 0xFF);
-  TickAndGetLampByte(full);
+  Tick(full);
   engine_detail::SumFills(full, sums);
   EXPECT_EQ(sums[Bins] / FullScale, 576);
 }
@@ -127,7 +126,7 @@ TEST(EngineLevel, OffLeavesTheByteZeroAndShadowHasNoEffect) {
   EngineState s = QuietState();
   s.BrightMode = false;
   SetFillCount(s, 300);
-  EXPECT_EQ(TickAndGetLampByte(s), 0x00);
+  EXPECT_EQ(Tick(s), 0x00);
 }
 
 }  // namespace

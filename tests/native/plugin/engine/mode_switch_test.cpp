@@ -4,18 +4,13 @@
 
 #include "engine.h"
 #include "engine_test_support.h"
-#include "fakes/recording_port_output.h"
 
 namespace kivrel {
 namespace {
 
 using testing::QuietState;
 using testing::SetAmplitude;
-
-void Tick(EngineState& s) {
-  platform::fake::RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
-}
+using testing::Tick;
 
 BinArray UserCurve() {
   BinArray c{};

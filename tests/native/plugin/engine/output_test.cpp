@@ -15,6 +15,7 @@ using platform::fake::PortWrite;
 using platform::fake::RecordingPortOutput;
 using testing::QuietState;
 using testing::SetFillCount;
+using testing::Tick;
 
 // Running fires alone: the one effect whose byte a test sets directly.
 EngineState RunState(int32_t duration) {
@@ -33,12 +34,12 @@ TEST(EngineHold, ALampStaysLitForDurationDiv5RoundedUpMinusOneTicks) {
     EngineState s = RunState(c.Duration);
     RecordingPortOutput port;
     s.RunByte = 0x80;
-    EngineTick(s, port, BandSensMaxDefault);
+    Tick(s, port);
     ASSERT_EQ(s.LampByte, 0x80) << c.Duration;
     s.RunByte = 0;
     int32_t lit = 0;
     for (int32_t t = 0; t < 200; ++t) {
-      EngineTick(s, port, BandSensMaxDefault);
+      Tick(s, port);
       if (s.LampByte & 0x80) {
         EXPECT_EQ(lit, t) << "lit ticks follow each other, duration " << c.Duration;
         ++lit;
@@ -56,7 +57,7 @@ TEST(EngineHold, RelightingDuringTheHoldRestartsItAndEachBitCountsForItself) {
   const std::vector<uint8_t> lamps = {0x01, 0x01, 0x01, 0x01, 0x01, 0x10, 0x10, 0x10, 0x00};
   for (size_t t = 0; t < run.size(); ++t) {
     s.RunByte = run[t];
-    EngineTick(s, port, BandSensMaxDefault);
+    Tick(s, port);
     EXPECT_EQ(s.LampByte, lamps[t]) << t;
   }
 }
@@ -65,11 +66,11 @@ TEST(EngineHold, TimersFromTheLoadKeepEveryLampLitAtFirst) {
   EngineState s = RunState(12);
   s.LampTimers.fill(12);
   RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
   EXPECT_EQ(s.LampByte, 0xFF);
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
   EXPECT_EQ(s.LampByte, 0xFF);
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
   EXPECT_EQ(s.LampByte, 0x00);
 }
 
@@ -84,12 +85,12 @@ TEST(EngineHold, CountersOfDarkLampsStopFallingAndNeverOverflow) {
                   1,
                   -1};
   RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
   EXPECT_EQ(s.LampTimers[0], -2);
   EXPECT_EQ(s.LampTimers[5], std::numeric_limits<int32_t>::max() - 5);
   EXPECT_EQ(s.LampByte, 0x20);  // only the counter still above 0
   const auto settled = s.LampTimers;
-  for (int32_t t = 0; t < 1000; ++t) EngineTick(s, port, BandSensMaxDefault);
+  for (int32_t t = 0; t < 1000; ++t) Tick(s, port);
   for (int32_t n : {0, 1, 2, 3, 4, 6, 7}) EXPECT_EQ(s.LampTimers[n], n == 6 ? -4 : settled[n]) << n;
   EXPECT_EQ(s.LampTimers[5], std::numeric_limits<int32_t>::max() - 5 * 1001);
 }
@@ -110,7 +111,7 @@ TEST(EngineOutput, InversionAppliesToThePortByteOnly) {
     s.EffectInversion = c.Inversion;
     s.RunByte = c.Lamps;
     RecordingPortOutput port;
-    EngineTick(s, port, BandSensMaxDefault);
+    Tick(s, port);
     EXPECT_EQ(s.LampByte, c.Lamps);
     EXPECT_EQ(port.Writes(), (std::vector<PortWrite>{{0x378, c.Written}}));
   }
@@ -120,10 +121,10 @@ TEST(EngineOutput, WritesOncePerTickToTheCurrentAddressEvenWhenNothingChanged) {
   EngineState s = RunState(0);
   s.RunByte = 0x42;
   RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
+  Tick(s, port);
   s.PortAddress = 0x278;
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
   EXPECT_EQ(port.Writes(), (std::vector<PortWrite>{{0x378, 0x42}, {0x378, 0x42}, {0x278, 0x42}}));
 }
 
@@ -147,8 +148,8 @@ TEST(EngineOutput, WithoutPortReadyNothingIsWrittenAndEverythingElseHappens) {
       SetFillCount(*s, (t * 13) % 90);
       s->RunByte = static_cast<uint8_t>(1u << (t % 8));
     }
-    EngineTick(withPort, portA, BandSensMaxDefault);
-    EngineTick(without, portB, BandSensMaxDefault);
+    Tick(withPort, portA);
+    Tick(without, portB);
     ASSERT_EQ(without.LampByte, withPort.LampByte) << t;
     ASSERT_EQ(without.LampTimers, withPort.LampTimers) << t;
     ASSERT_EQ(without.Amplitude, withPort.Amplitude) << t;
@@ -163,14 +164,14 @@ TEST(EngineOutput, RunningFiresAloneGiveTheRunByte) {
     EngineState s = RunState(0);
     s.RunByte = run;
     RecordingPortOutput port;
-    EngineTick(s, port, BandSensMaxDefault);
+    Tick(s, port);
     EXPECT_EQ(s.LampByte, run);
   }
   EngineState off = RunState(0);
   off.EffectStreamy = false;
   off.RunByte = 0xFF;
   RecordingPortOutput port;
-  EngineTick(off, port, BandSensMaxDefault);
+  Tick(off, port);
   EXPECT_EQ(off.LampByte, 0x00);
 }
 
@@ -186,7 +187,7 @@ TEST(EngineOutput, ShadowLevelBelowTheLimitLightsAllAndBandsChangeNothing) {
   s.LampBand = {1, 2, 3, 4, 5, 6, 7, 8};
   SetFillCount(s, 5);  // F 5: below DownLimit, while every band (bins 0..4, all full) is active
   RecordingPortOutput port;
-  EngineTick(s, port, BandSensMaxDefault);
+  Tick(s, port);
   EXPECT_EQ(s.LampByte, 0xFF);
 }
 
