@@ -1,50 +1,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "inifiles.h"
 #include "fakes/ini_file_text.h"
+#include "temp_dir.h"
 
 namespace companion {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("kivrel-ini-" + std::to_string(::getpid()) + "-" +
-                                         info->test_suite_name() + "-" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kivrel_test::ReadAll;
+using kivrel_test::TempDir;
+using kivrel_test::WriteAll;
 
 // ---- StrToInt ----
 
@@ -123,25 +95,25 @@ TEST(TIniFile, ReadsAndWritesThroughTheFile) {
 TEST(IniFileText, ReadsLikeThePrivateProfileFunctions) {
   TempDir dir;
   const std::string path = dir.File("a.ini");
-  WriteFile(path,
-            "\xEF\xBB\xBF"
-            "top=outside any section\r\n"
-            "[Pos]\r\n"
-            "Left=191\r\n"
-            "  top  =   -40   \r\n"
-            "; Right=5\r\n"
-            "Bare\r\n"
-            "Quoted=\"  12 \"\r\n"
-            "Single='x'\r\n"
-            "Half=\"x\r\n"
-            "Empty=\r\n"
-            "Left=999\r\n"
-            "[ uroven ]  trailing text\n"
-            "U1=300\n"
-            "[Pos]\r\n"
-            "Later=1\r\n"
-            "[Fon]\r"
-            "F9=1");
+  WriteAll(path,
+           "\xEF\xBB\xBF"
+           "top=outside any section\r\n"
+           "[Pos]\r\n"
+           "Left=191\r\n"
+           "  top  =   -40   \r\n"
+           "; Right=5\r\n"
+           "Bare\r\n"
+           "Quoted=\"  12 \"\r\n"
+           "Single='x'\r\n"
+           "Half=\"x\r\n"
+           "Empty=\r\n"
+           "Left=999\r\n"
+           "[ uroven ]  trailing text\n"
+           "U1=300\n"
+           "[Pos]\r\n"
+           "Later=1\r\n"
+           "[Fon]\r"
+           "F9=1");
   platform::IniFileText ini(path);
   const struct {
     const char* Section;
@@ -182,7 +154,7 @@ TEST(IniFileText, WriteCreatesTheFileAndSections) {
   EXPECT_TRUE(ini.WriteString("Pos", "Top", "113"));
   EXPECT_TRUE(ini.WriteString("Pos", "Left", "191"));
   EXPECT_TRUE(ini.WriteString("Uroven", "U1", "0"));
-  EXPECT_EQ(ReadFile(path), "[Pos]\r\nTop=113\r\nLeft=191\r\n\r\n[Uroven]\r\nU1=0\r\n");
+  EXPECT_EQ(ReadAll(path), "[Pos]\r\nTop=113\r\nLeft=191\r\n\r\n[Uroven]\r\nU1=0\r\n");
   EXPECT_FALSE(fs::exists(path + ".tmp~"));
 }
 
@@ -202,12 +174,12 @@ TEST(IniFileText, WriteReplacesInPlaceAndKeepsEverythingElse) {
       "\n"
       "[Fon]\n"
       "F9=0";
-  WriteFile(path, before);
+  WriteAll(path, before);
   platform::IniFileText ini(path);
   EXPECT_TRUE(ini.WriteString("Pos", "Left", "-3"));    // key spelling of the file is kept
   EXPECT_TRUE(ini.WriteString("Uroven", "U2", "300"));  // added after the section's last line
   EXPECT_TRUE(ini.WriteString("fon", "F10", "1"));      // last line had no line end
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(ReadAll(path),
             "; levels for the lamps\n"
             "[pos]\n"
             "LEFT=-3\n"
@@ -228,7 +200,7 @@ TEST(IniFileText, WriteReplacesInPlaceAndKeepsEverythingElse) {
 TEST(IniFileText, RefusedWritesChangeNothing) {
   TempDir dir;
   const std::string path = dir.File("Setup.ini");
-  WriteFile(path, "[Pos]\r\nTop=1\r\n");
+  WriteAll(path, "[Pos]\r\nTop=1\r\n");
   platform::IniFileText ini(path);
   const struct {
     const char* Section;
@@ -243,7 +215,7 @@ TEST(IniFileText, RefusedWritesChangeNothing) {
     SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
     EXPECT_FALSE(ini.WriteString(c.Section, c.Key, c.Value));
   }
-  EXPECT_EQ(ReadFile(path), "[Pos]\r\nTop=1\r\n");
+  EXPECT_EQ(ReadAll(path), "[Pos]\r\nTop=1\r\n");
   // A path that is a folder, or lies in a missing folder, cannot be written either.
   fs::create_directories(dir.File("folder.ini"));
   EXPECT_FALSE(platform::IniFileText(dir.File("folder.ini")).WriteString("Pos", "Top", "1"));

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "fakes/fake_lpt_system.h"
+#include "lpt_start.h"
 #include "lptio.h"
 
 namespace companion {
 namespace {
 
+using kivrel_test::PrepareLptStart;
 using platform::fake::FakeLptSystem;
 using platform::fake::PortAccess;
 using ::testing::ElementsAre;
@@ -317,12 +319,7 @@ TEST(LptConnection, FailedVersionQueryNeverUsesPortInstructions) {
 // A connection on the chosen path, with the log cleared after construction.
 struct Rig {
   explicit Rig(bool device) {
-    if (device) {
-      sys.DriverRunning = true;
-      sys.ServiceRegistered = true;
-    } else {
-      sys.PlatformId = 1;
-    }
+    PrepareLptStart(sys, device);
     conn = std::make_unique<TLptPortConnection>(sys);
     sys.ClearCalls();
     sys.ClearPortLog();
@@ -419,8 +416,7 @@ TEST(LptConnection, DeviceRequestSuccessIsReadFromTheLastErrorCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Returns << " " << c.ErrorAfter);
     ScriptedRequestSystem sys;
-    sys.DriverRunning = true;
-    sys.ServiceRegistered = true;
+    PrepareLptStart(sys, true);
     TLptPortConnection conn(sys);
     sys.Returns = c.Returns;
     sys.ErrorAfter = c.ErrorAfter;
@@ -537,12 +533,7 @@ TEST(LptConnection, ConstructionProbesTheThreePortsInOrderAndRestoresTheirData) 
   for (bool device : {false, true}) {
     SCOPED_TRACE(device);
     FakeLptSystem sys;
-    if (device) {
-      sys.DriverRunning = true;
-      sys.ServiceRegistered = true;
-    } else {
-      sys.PlatformId = 1;
-    }
+    PrepareLptStart(sys, device);
     sys.AddPort(0x3BC, 0x11);
     sys.AddPort(0x378, 0x5A);
     // 0x278: nothing there.

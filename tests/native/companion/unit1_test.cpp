@@ -1,11 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,8 @@
 #include "fakes/recording_ini_file.h"
 #include "fakes/recording_message_box.h"
 #include "fakes/ini_file_text.h"
+#include "lpt_start.h"
+#include "temp_dir.h"
 #include "ui/application.h"
 #include "unit1.h"
 
@@ -25,12 +25,7 @@ using platform::fake::ShownMessage;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kivrel_test::ReadAll;
 
 // A complete settings file with the given levels and flags.
 std::string CompleteFile(int left, int top, const std::vector<std::string>& levels,
@@ -56,22 +51,12 @@ const std::vector<std::string> kLevels = {"10", "20", "30", "40",  "50",  "60",
 class Form1Test : public ::testing::Test {
  protected:
   Form1Test() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("kivrel-form1-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "Setup.ini").string();
-    lpt_.DriverRunning = true;  // NT with the driver: the device opens at once
-    lpt_.ServiceRegistered = true;
+    path_ = dir_.File("Setup.ini");
+    kivrel_test::PrepareLptStart(lpt_, true);
   }
-  ~Form1Test() override {
-    app_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  ~Form1Test() override { app_.reset(); }
 
-  void WriteIni(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  void WriteIni(const std::string& bytes) { kivrel_test::WriteAll(path_, bytes); }
 
   TForm1Services Services() {
     TForm1Services s;
@@ -116,7 +101,7 @@ class Form1Test : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  kivrel_test::TempDir dir_;
   std::string path_;
   platform::IniFileTextSystem files_;
   platform::fake::RecordingIniFileSystem ini_{files_};
@@ -270,7 +255,7 @@ TEST_F(Form1Test, CompleteFileRestoresEverythingAndWritesNothing) {
   EXPECT_FALSE(f.bsSkinCheckRadioBox3.Checked());
   EXPECT_TRUE(f.bsSkinCheckRadioBox4.Checked());
   EXPECT_TRUE(ini_.Writes().empty());
-  EXPECT_EQ(ReadFile(path_), file);
+  EXPECT_EQ(ReadAll(path_), file);
   EXPECT_EQ(ini_.OpenObjects(), 0);
 
   ClearLog();
@@ -370,7 +355,7 @@ TEST_F(Form1Test, ClickOnABoxSavesAllSixteenValues) {
   ClearLog();
   f.bsSkinCheckRadioBox1.SetChecked(false);
   EXPECT_EQ(ini_.Writes().size(), 16u);
-  EXPECT_EQ(ReadFile(path_), CompleteFile(1, 2, kLevels, {"0", "0", "0", "0"}));
+  EXPECT_EQ(ReadAll(path_), CompleteFile(1, 2, kLevels, {"0", "0", "0", "0"}));
 }
 
 TEST_F(Form1Test, SliderSetToItsOwnValueSavesNothing) {
@@ -395,7 +380,7 @@ TEST_F(Form1Test, FirstStartWithoutFileShowsTheErrorAndSavesOnlyThePosition) {
   f.bsSkinSlider2.UserSetValue(100);
   EXPECT_FALSE(fs::exists(path_));
   Exit();
-  EXPECT_EQ(ReadFile(path_), "[Pos]\r\nTop=113\r\nLeft=191\r\n");
+  EXPECT_EQ(ReadAll(path_), "[Pos]\r\nTop=113\r\nLeft=191\r\n");
 
   // The next start reads the position and fails at the first level.
   messages_.Clear();

@@ -1,6 +1,6 @@
 #pragma once
 // A private temporary folder for one test, removed with everything in it afterwards, and
-// reading a whole file back.
+// writing and reading a whole file.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -24,11 +24,16 @@ class TempDir {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
   const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;
 };
+
+inline void WriteAll(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
 
 inline std::string ReadAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -47,18 +47,27 @@ TEST(Outputs, AnOutputThatCannotOpenIsNamed) {
   EXPECT_NE(error.find("parport9"), std::string::npos) << error;
 }
 
+// /dev/port maps I/O address n to file offset n: a plain file of zeros as large as the I/O
+// space of the parallel ports shows where each byte went.
+class DevPortFile {
+ public:
+  DevPortFile() { kivrel_test::WriteAll(dir_ / "port", std::string(0x400, '\0')); }
+  std::string Path() const { return dir_.File("port"); }
+  std::string Bytes() const { return ReadAll(dir_ / "port"); }
+
+ private:
+  TempDir dir_;
+};
+
 TEST(Outputs, DevPortWritesTheByteAtThePortAddress) {
-  // /dev/port maps I/O address n to file offset n; a plain file shows where the byte went.
-  TempDir dir;
-  const fs::path fake = dir / "port";
-  std::ofstream(fake, std::ios::binary) << std::string(0x400, '\0');
+  DevPortFile fake;
   platform::posix::DevPortOutput port;
   std::string error;
-  ASSERT_TRUE(port.Open(&error, fake.string())) << error;
+  ASSERT_TRUE(port.Open(&error, fake.Path())) << error;
   port.WriteByte(0x378, 0x5A);
   port.WriteByte(0x278, 0xA5);
   port.Close();
-  const std::string bytes = ReadAll(fake);
+  const std::string bytes = fake.Bytes();
   ASSERT_EQ(bytes.size(), 0x400u);
   EXPECT_EQ(static_cast<uint8_t>(bytes[0x378]), 0x5A);
   EXPECT_EQ(static_cast<uint8_t>(bytes[0x278]), 0xA5);
@@ -67,17 +76,15 @@ TEST(Outputs, DevPortWritesTheByteAtThePortAddress) {
 
 TEST(Outputs, DevPortNeverWritesAnAddressThatIsNotAParallelPort) {
   // A hand-edited "Data" could name the keyboard controller (0x60) or a disk controller.
-  TempDir dir;
-  const fs::path fake = dir / "port";
-  std::ofstream(fake, std::ios::binary) << std::string(0x400, '\0');
+  DevPortFile fake;
   platform::posix::DevPortOutput port;
   std::string error;
-  ASSERT_TRUE(port.Open(&error, fake.string())) << error;
+  ASSERT_TRUE(port.Open(&error, fake.Path())) << error;
   for (uint16_t address : {0x60, 0x1F0, 0x379, 0x3BD}) port.WriteByte(address, 0xAB);
   port.WriteByte(0x3BC, 0x11);
   EXPECT_NE(port.WriteError().find("0x60"), std::string::npos) << port.WriteError();
   port.Close();
-  const std::string bytes = ReadAll(fake);
+  const std::string bytes = fake.Bytes();
   EXPECT_EQ(bytes.find('\xAB'), std::string::npos) << "nothing reached a refused address";
   EXPECT_EQ(static_cast<uint8_t>(bytes[0x3BC]), 0x11);
 }
