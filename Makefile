@@ -66,8 +66,8 @@ test: test-native test-asan test-win32
 dist: win32
 	scripts/make-dist.sh $(WIN32) dist
 
-bench: native
-	scripts/run-benchmarks.sh $(NATIVE)
+bench: native win32
+	scripts/run-benchmarks.sh $(NATIVE) $(WIN32)
 
 # The main job on the bundled demo: synthesized music through the lamp engine, lamps in the
 # terminal (sound through PulseAudio when a sound server is there).

@@ -1,6 +1,7 @@
 #pragma once
-// What the engine benchmarks share: a port that only counts, music-like spectrum frames, and an
-// engine state with every effect on.
+// What the engine benchmarks share (the native programs and the one built with the DLL's own
+// toolchain): a port that only counts, music-like spectrum frames, an engine state with every
+// effect on, and the least work a tick must do.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -65,6 +66,16 @@ inline EngineState BusyState() {
   s.PortReady = true;
   s.PortAddress = 0x378;
   return s;
+}
+
+// One pass over the 1152 bytes that keeps the running sum of every bin.
+inline void LeastWork(const Frame& frame, std::array<int32_t, Bins + 1>& sums) {
+  int32_t total = 0;
+  sums[0] = 0;
+  for (int32_t i = 0; i < Bins; ++i) {
+    total += frame[0][i] + frame[1][i];
+    sums[i + 1] = total;
+  }
 }
 
 }  // namespace kivrel_bench

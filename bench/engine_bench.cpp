@@ -1,6 +1,9 @@
-// The engine tick against the least work a tick must do: the intake alone (Amplitude from
-// SpectrumBytes). Each figure is the median of several repetitions, printed at the end beside
-// the intake baseline measured in the same run.
+// The engine tick against the least work a tick must do: one pass over the 1152 spectrum bytes
+// that keeps the running sum of every bin (what the Level and colour-music steps need). Each
+// figure is the median of several repetitions, printed at the end beside that baseline measured
+// in the same run, with the goal: the tick within 2 x the least work. The plain loops (the path
+// of a processor without SSE2) are shown beside the vector kernels. The calibrating tick's goal
+// (under 5 us) is checked in the DLL's own build by bench/win32/engine_tick_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +18,7 @@
 #include "engine.h"
 #include "engine_internal.h"
 #include "engine_state.h"
+#include "bin_kernels.h"
 #include "platform/port_output.h"
 
 namespace {
@@ -22,20 +26,21 @@ namespace {
 using namespace kivrel;
 using namespace kivrel_bench;
 
-void BM_IntakeBaseline(benchmark::State& state) {
-  EngineState s = BusyState();
+void BM_LeastWork(benchmark::State& state) {
   const auto& frames = Frames();
+  std::array<int32_t, Bins + 1> sums{};
   int32_t f = 0;
   for (auto _ : state) {
-    s.SpectrumBytes = frames[f];
+    LeastWork(frames[f], sums);
     f = (f + 1) % FrameCount;
-    engine_detail::TakeInSpectrum(s, false);
-    benchmark::DoNotOptimize(s.Amplitude.data());
+    benchmark::DoNotOptimize(sums.data());
     benchmark::ClobberMemory();
   }
 }
 
+// Argument 1: the vector kernels (where the processor has them), 0: the plain loops.
 void BM_Tick(benchmark::State& state) {
+  engine_detail::AllowVectorKernels(state.range(0) != 0);
   EngineState s = BusyState();
   CountingPort port;
   const auto& frames = Frames();
@@ -47,6 +52,7 @@ void BM_Tick(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(port.Last());
+  engine_detail::AllowVectorKernels(true);
 }
 
 // The tick that captures row 20 and calibrates, in mode 1 (shift) or 2 (replacement).
@@ -71,8 +77,8 @@ void BM_CalibratingTick(benchmark::State& state) {
 }
 
 constexpr int Repetitions = 15;
-BENCHMARK(BM_IntakeBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_Tick)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_LeastWork)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_Tick)->Arg(1)->Arg(0)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_CalibratingTick)
     ->Arg(1)
     ->Arg(2)
@@ -89,22 +95,26 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& m = reporter.Medians();
-  const auto baseline = m.find("BM_IntakeBaseline");
+  const auto baseline = m.find("BM_LeastWork");
   if (baseline == m.end()) return 0;
-  std::printf("\nmedians beside the intake baseline (%.1f ns):\n", baseline->second);
+  std::printf("\nmedians beside the least work, one pass over the bytes with the sums (%.1f ns):\n",
+              baseline->second);
   const struct {
     const char* Name;
     const char* Label;
-    double TargetNs;
-  } rows[] = {{"BM_Tick", "tick, all effects on", 2000.0},
-              {"BM_CalibratingTick/1", "calibrating tick, mode 1", 20000.0},
-              {"BM_CalibratingTick/2", "calibrating tick, mode 2", 20000.0}};
+    double Goal;  // as a multiple of the baseline; 0 = shown only
+  } rows[] = {{"BM_Tick/1", "tick, all effects on", 2.0},
+              {"BM_Tick/0", "tick, plain loops", 0},
+              {"BM_CalibratingTick/1", "calibrating tick, mode 1", 0},
+              {"BM_CalibratingTick/2", "calibrating tick, mode 2", 0}};
   for (const auto& row : rows) {
     const auto it = m.find(row.Name);
     if (it == m.end()) continue;
-    std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (target <= %.0f ns: %s)\n", row.Label,
-                it->second, it->second / baseline->second, row.TargetNs,
-                it->second <= row.TargetNs ? "met" : "MISSED");
+    const double ratio = it->second / baseline->second;
+    std::printf("  %-26s %9.1f ns  = %5.2f x baseline", row.Label, it->second, ratio);
+    if (row.Goal > 0)
+      std::printf("  (goal <= %.0f x: %s)", row.Goal, ratio <= row.Goal ? "met" : "MISSED");
+    std::printf("\n");
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "bin_kernels.h"
 #include "engine.h"
 #include "engine_internal.h"
 
@@ -35,16 +36,6 @@ constexpr int32_t LevelMin = 1;
 constexpr int32_t LevelMax = 20;
 
 int32_t AutoModeOf(int32_t item) { return std::clamp(item, 0, 2); }
-
-void SumHistory(EngineState& s) {
-  // A local sum cannot overlap the rows, so the additions run several bins at a time.
-  BinArray sum = s.History[0];
-  for (int32_t r = 1; r < HistoryRows; ++r) {
-    const BinArray& row = s.History[r];
-    for (int32_t i = 0; i < Bins; ++i) sum[i] += row[i];
-  }
-  s.HistorySum = sum;
-}
 
 // HistorySum becomes 23 flat steps, each 1..FullScale.
 void BuildStaircase(EngineState& s) {
@@ -99,6 +90,18 @@ int32_t NextHistoryRow(int32_t historyIndex) {
   return historyIndex + 1;
 }
 
+void StoreHistoryRow(EngineState& s, int32_t row, const BinArray& amplitude) {
+  BinArray& target = s.History[std::clamp(row, 1, HistoryRows) - 1];
+  if (VectorKernelsUsable()) {
+    ReplaceRowVector(s.HistoryTotal.data(), target.data(), amplitude.data());
+    return;
+  }
+  for (int32_t i = 0; i < Bins; ++i) {
+    s.HistoryTotal[i] += amplitude[i] - target[i];
+    target[i] = amplitude[i];
+  }
+}
+
 void AdvanceCalibration(EngineState& s) {
   if (s.UseAuto <= 0) return;
   // A countdown already at the bottom of the range ends the period instead of wrapping round.
@@ -109,7 +112,8 @@ void AdvanceCalibration(EngineState& s) {
 }
 
 void Calibrate(EngineState& s) {
-  SumHistory(s);
+  // The rows' sum has been kept at every capture, so calibrating reads 576 values, not 11520.
+  s.HistorySum = s.HistoryTotal;
   BuildStaircase(s);
   if (s.UseAuto == 1)
     ShiftCurve(s);

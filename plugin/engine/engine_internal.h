@@ -46,12 +46,19 @@ inline int32_t FillOf(int32_t amplitude, int32_t curve) {
 
 // ---- spectrum_intake.cpp
 void TakeInSpectrum(EngineState& s, bool capture);
-void SumFills(const EngineState& s, FillSums& sums);
+// Makes s.Fill from ThresholdCurve when the curve has changed since they were made.
+void UpdateFillTables(EngineState& s);
+// The fill sums of the amplitudes (each 0..FullScale, as the intake leaves them) against the
+// curve; brings s.Fill up to date on the way.
+void SumFills(EngineState& s, FillSums& sums);
 
 // ---- auto_calibration.cpp
 bool CapturesThisTick(const EngineState& s);
 // The row a capture fills, always 1..20, from the row filled last.
 int32_t NextHistoryRow(int32_t historyIndex);
+// Puts `amplitude` into history row `row` (1..20, outside taken as the nearest) and keeps
+// HistoryTotal the sum of the rows. Every write of a history row goes through here.
+void StoreHistoryRow(EngineState& s, int32_t row, const BinArray& amplitude);
 // Countdown and, when the period is over, the calibration with its restart.
 void AdvanceCalibration(EngineState& s);
 void Calibrate(EngineState& s);

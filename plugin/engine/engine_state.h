@@ -106,6 +106,22 @@ static_assert(CurveBytes == 2304);
 
 using BinArray = std::array<int32_t, Bins>;
 
+// What the fill of each bin needs from the reference curve, worked out again only when the curve
+// differs from the one they were made from (the engine compares at every tick, so any writer of
+// ThresholdCurve, a dialog or a loaded settings store, is seen). For an entry c in 1..FullScale
+// the fill of amplitude a is (min(a, c) x R) >> 16 with R = (FullScale x 65536) div c rounded
+// up, split as R = High x 65536 + Low so that 16-bit lanes hold every part; an entry of 0 or
+// below is always full (Floor = FullScale).
+struct FillTables {
+  bool Built = false;
+  bool Regular = false;  // every entry at most FullScale: the tables apply to every bin
+  BinArray Curve{};      // the curve they were made from
+  std::array<uint16_t, Bins> Cap{};
+  std::array<uint16_t, Bins> High{};
+  std::array<uint16_t, Bins> Low{};
+  std::array<uint16_t, Bins> Floor{};
+};
+
 struct EngineState {
   // Host data: row 0 = channel 0, row 1 = channel 1, written by Render.
   std::array<std::array<uint8_t, Bins>, 2> SpectrumBytes{};
@@ -116,6 +132,8 @@ struct EngineState {
   BinArray SavedCurve{};
   // History row r (1..20) is History[r - 1].
   std::array<BinArray, HistoryRows> History{};
+  // The sum of the 20 history rows, kept up to date by every capture (see StoreHistoryRow).
+  BinArray HistoryTotal{};
   BinArray HistorySum{};
   BinArray PeakLine{};
   BinArray FallBars{};
@@ -164,6 +182,7 @@ struct EngineState {
   // Where giveio cannot be opened, a port I/O library the user installed may do the writes;
   // true while this run holds it open.
   bool PortLibraryOpen = false;
+  FillTables Fill{};
 
   // Objects. Created and destroyed by the plug-in's Init and Quit (the dialogs by the main
   // window's buttons); these are non-owning references, null while the object does not exist.

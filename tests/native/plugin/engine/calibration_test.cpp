@@ -101,12 +101,11 @@ TEST(EngineCalibration, Segment1Averages26BinsAndSegment23Covers551To575) {
   EngineState s = QuietState();
   s.UseAuto = 2;
   s.Level = 20;
-  for (auto& row : s.History) {
-    row.fill(0);
-    row[25] = 250;   // last bin of segment 1
-    row[26] = 250;   // first bin of segment 2
-    row[551] = 250;  // first bin of segment 23
-  }
+  BinArray row{};
+  row[25] = 250;   // last bin of segment 1
+  row[26] = 250;   // first bin of segment 2
+  row[551] = 250;  // first bin of segment 23
+  for (int32_t r = 1; r <= HistoryRows; ++r) engine_detail::StoreHistoryRow(s, r, row);
   engine_detail::Calibrate(s);
   for (int32_t i = 0; i <= 25; ++i) EXPECT_EQ(s.ThresholdCurve[i], 5000 / (26 * 20)) << i;  // 9
   for (int32_t i = 26; i <= 50; ++i) EXPECT_EQ(s.ThresholdCurve[i], 10) << i;
@@ -117,7 +116,9 @@ TEST(EngineCalibration, Segment1Averages26BinsAndSegment23Covers551To575) {
 
 TEST(EngineCalibration, SumTakesAll20RowsWhenAShortPeriodRefillsOnlySome) {
   EngineState s = QuietState();
-  for (int32_t r = 10; r < HistoryRows; ++r) s.History[r].fill(200);  // older frames
+  BinArray older;
+  older.fill(200);
+  for (int32_t r = 11; r <= HistoryRows; ++r) engine_detail::StoreHistoryRow(s, r, older);
   s.AutoPeriod = 50;
   SwitchAutoMode(s, 2);
   SetUniformAmplitude(s, 100);
@@ -247,7 +248,9 @@ TEST(EngineCalibration, RowNumberAndDivisorOutsideTheirRangesStayInBounds) {
     EXPECT_EQ(s.HistoryIndex, c.ExpectedRow) << c.HistoryIndex;
     EXPECT_EQ(s.History[c.ExpectedRow - 1][0], 77);
     // A calibration with the stored divisor: 0 and below act as 1, above 20 as 20.
-    for (auto& row : s.History) row.fill(10);
+    BinArray tens;
+    tens.fill(10);
+    for (int32_t r = 1; r <= HistoryRows; ++r) engine_detail::StoreHistoryRow(s, r, tens);
     engine_detail::Calibrate(s);
     const int32_t expected = c.Level < 1 ? 200 : 10;
     EXPECT_EQ(s.ThresholdCurve[0], expected) << "level " << c.Level;

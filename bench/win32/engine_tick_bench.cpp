@@ -1,0 +1,97 @@
+// The engine tick in the DLL's own build (32-bit, no SSE2 assumed by the compiler), run under
+// Wine by `make bench`: the calibrating tick against its goal of 5 us, the everyday tick, each
+// with the vector kernels the processor offers and with the plain loops of a processor without
+// them, beside the least work (one pass over the bytes with the sums) timed in the same run.
+// Figures are medians of 15 repetitions.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bin_kernels.h"
+#include "engine.h"
+#include "busy_engine.h"
+
+namespace {
+
+using namespace kivrel;
+using namespace kivrel_bench;
+
+// Median over repetitions of the time one call of `body` takes, in nanoseconds.
+template <typename Body>
+double MedianNs(Body body) {
+  constexpr int Repetitions = 15;
+  constexpr int Calls = 4000;
+  std::vector<double> each;
+  for (int r = 0; r < Repetitions; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Calls; ++i) body(i);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    each.push_back(took.count() / Calls);
+  }
+  std::sort(each.begin(), each.end());
+  return each[each.size() / 2];
+}
+
+double Tick(bool vector) {
+  engine_detail::AllowVectorKernels(vector);
+  EngineState s = BusyState();
+  CountingPort port;
+  const auto& frames = Frames();
+  return MedianNs([&](int i) {
+    s.SpectrumBytes = frames[i % FrameCount];
+    EngineTick(s, port, BandSensMaxDefault);
+  });
+}
+
+// The tick that captures row 20 and calibrates, in mode 1 (shift) or 2 (replacement).
+double CalibratingTick(int32_t mode, bool vector) {
+  engine_detail::AllowVectorKernels(vector);
+  EngineState s = BusyState();
+  s.UseAuto = mode;
+  const BinArray userCurve = s.ThresholdCurve;
+  CountingPort port;
+  const auto& frames = Frames();
+  return MedianNs([&](int i) {
+    s.SpectrumBytes = frames[i % FrameCount];
+    s.AutoCountdown = 5;
+    s.HistoryIndex = HistoryRows - 1;
+    EngineTick(s, port, BandSensMaxDefault);
+    if (mode == 1 && s.ThresholdCurve[0] > 240) s.ThresholdCurve = userCurve;  // keep the shape
+  });
+}
+
+}  // namespace
+
+int main() {
+  std::array<int32_t, Bins + 1> sums{};
+  const auto& frames = Frames();
+  const double baseline = MedianNs([&](int i) {
+    LeastWork(frames[i % FrameCount], sums);
+    asm volatile("" : : "r"(sums.data()) : "memory");
+  });
+  engine_detail::AllowVectorKernels(true);
+  const bool hasVector = engine_detail::VectorKernelsUsable();
+  std::printf("engine tick, the DLL's own build (vector kernels %s)\n",
+              hasVector ? "available: SSE2" : "not available");
+  std::printf("least work, one pass over the bytes with the sums: %.1f ns\n", baseline);
+  constexpr double GoalNs = 5000.0;
+  for (int32_t mode : {1, 2}) {
+    for (bool vector : {true, false}) {
+      const double ns = CalibratingTick(mode, vector);
+      const bool goal = vector == hasVector;  // the path this processor takes
+      std::printf("  calibrating tick, mode %d, %-12s %8.1f ns = %5.2f x baseline", mode,
+                  vector ? "vector:" : "plain loops:", ns, ns / baseline);
+      if (goal) std::printf("  (goal < %.0f ns: %s)", GoalNs, ns < GoalNs ? "met" : "MISSED");
+      std::printf("\n");
+    }
+  }
+  for (bool vector : {true, false}) {
+    const double ns = Tick(vector);
+    std::printf("  tick, all effects on, %-12s %8.1f ns = %5.2f x baseline\n",
+                vector ? "vector:" : "plain loops:", ns, ns / baseline);
+  }
+  engine_detail::AllowVectorKernels(true);
+  return 0;
+}
