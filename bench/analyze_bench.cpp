@@ -1,44 +1,60 @@
-// `kivrel analyze` throughput on a generated three-minute clip, in seconds of audio per second of
-// work ("x_realtime"), beside the baseline of libsndfile alone decoding the same file. Target:
-// at least 500 x real time for the 44.1 kHz clip. The 48 kHz row adds the resampler.
+// `kivrel analyze` as a whole process on generated clips at 22.05, 44.1, 48, 88.2 and 96 kHz,
+// 30 seconds and three minutes long: the speed in seconds of audio per second of work
+// ("x_realtime"), against the goal of at least 1000 x real time for every clip, and the peak
+// memory of the process (its largest resident size), which should stay the same for the long
+// clip as for the short one. Beside them, the baseline of the same run: libsndfile alone decoding
+// each three-minute clip. Each figure is the median of three runs.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "analyze.h"
 #include "demo_clip.h"
 #include "resampler.h"
+
+extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double ClipSeconds = 180.0;
+constexpr int Rates[] = {22050, 44100, 48000, 88200, 96000};
+constexpr int Lengths[] = {30, 180};  // seconds
+constexpr double GoalRealtime = 1000.0;
+constexpr double FlatMemory = 1.25;  // the long clip's peak within this of the short one's
+
+std::string ClipName(int rate, int seconds) {
+  return "clip" + std::to_string(rate) + "_" + std::to_string(seconds) + "s.wav";
+}
 
 struct Clips {
   fs::path Dir;
-  fs::path Wav44, Wav48;
   Clips() {
     std::string tmpl = (fs::temp_directory_path() / "kivrel-bench-XXXXXX").string();
     Dir = ::mkdtemp(tmpl.data());
     const std::vector<float> demo = kivrel::host::SynthesizeDemoClip();
-    std::vector<float> clip;
-    const std::size_t want = static_cast<std::size_t>(ClipSeconds * 44100) * 2;
-    while (clip.size() < want) clip.insert(clip.end(), demo.begin(), demo.end());
-    clip.resize(want);
-    Wav44 = Dir / "clip44.wav";
-    Write(Wav44, 44100, clip);
-    std::vector<float> at48;
-    kivrel::host::Resampler up(44100, 48000, 2);
-    up.Process(clip.data(), clip.size() / 2, at48);
-    up.Flush(at48);
-    Wav48 = Dir / "clip48.wav";
-    Write(Wav48, 48000, at48);
+    for (int seconds : Lengths) {
+      std::vector<float> clip;
+      const std::size_t want = static_cast<std::size_t>(seconds) * 44100 * 2;
+      while (clip.size() < want) clip.insert(clip.end(), demo.begin(), demo.end());
+      clip.resize(want);
+      for (int rate : Rates) {
+        std::vector<float> at;
+        kivrel::host::Resampler to(44100, rate, 2);
+        to.Process(clip.data(), clip.size() / 2, at);
+        to.Flush(at);
+        Write(Dir / ClipName(rate, seconds), rate, to.Passthrough() ? clip : at);
+      }
+    }
   }
   ~Clips() {
     std::error_code ec;
@@ -55,17 +71,102 @@ struct Clips {
   }
 };
 
+// Starts the kivrel processes from a small process of its own, forked before the clips are
+// made: a process started from the benchmark itself would report the benchmark's own peak
+// memory (the kernel carries the parent's resident size over to a spawned child).
+class Launcher {
+ public:
+  struct Result {
+    int Status = -1;
+    double Seconds = 0;
+    double PeakKb = 0;
+  };
+  Launcher() {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      Serve(toChild[0], fromChild[1]);
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    out_ = toChild[1];
+    in_ = fromChild[0];
+  }
+  ~Launcher() {
+    if (pid_ <= 0) return;
+    close(out_);  // the server ends at the end of its input
+    close(in_);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Runs the program with the arguments (separated by NULs) to its end.
+  Result Run(const std::string& args) {
+    Result r;
+    const uint32_t size = static_cast<uint32_t>(args.size());
+    if (pid_ <= 0 || !WriteAll(out_, &size, sizeof size) || !WriteAll(out_, args.data(), size) ||
+        !ReadAll(in_, &r, sizeof r))
+      r.Status = -1;
+    return r;
+  }
+
+ private:
+  static bool WriteAll(int fd, const void* p, std::size_t n) {
+    return write(fd, p, n) == static_cast<ssize_t>(n);
+  }
+  static bool ReadAll(int fd, void* p, std::size_t n) {
+    auto* b = static_cast<char*>(p);
+    while (n > 0) {
+      const ssize_t got = read(fd, b, n);
+      if (got <= 0) return false;
+      b += got;
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  static void Serve(int in, int out) {
+    uint32_t size = 0;
+    while (ReadAll(in, &size, sizeof size)) {
+      std::string args(size, '\0');
+      if (!ReadAll(in, args.data(), size)) return;
+      std::vector<char*> argv;
+      for (std::size_t i = 0; i < args.size(); i += std::strlen(args.data() + i) + 1)
+        argv.push_back(args.data() + i);
+      argv.push_back(nullptr);
+      Result r;
+      const auto start = std::chrono::steady_clock::now();
+      pid_t pid = 0;
+      if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Seconds = took.count();
+        r.PeakKb = static_cast<double>(usage.ru_maxrss);
+      }
+      if (!WriteAll(out, &r, sizeof r)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, in_ = -1;
+};
+
+Launcher& TheLauncher() {
+  static Launcher launcher;
+  return launcher;
+}
+
 Clips& TheClips() {
   static Clips clips;
   return clips;
 }
 
-void SetRealtime(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(ClipSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void DecodeOnly(benchmark::State& state, const fs::path& wav) {
+void DecodeOnly(benchmark::State& state) {
+  const fs::path wav = TheClips().Dir / ClipName(static_cast<int>(state.range(0)), Lengths[1]);
   std::vector<float> block(16384 * 2);
   for (auto _ : state) {
     SF_INFO info{};
@@ -75,59 +176,98 @@ void DecodeOnly(benchmark::State& state, const fs::path& wav) {
     sf_close(f);
     benchmark::DoNotOptimize(total);
   }
-  SetRealtime(state);
+  state.counters["x_realtime"] =
+      benchmark::Counter(Lengths[1] * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Analyze(benchmark::State& state, const fs::path& wav) {
-  const fs::path out = TheClips().Dir / "out.spec";
+// One `kivrel analyze` process per iteration, timed from its start to its end.
+void AnalyzeProcess(benchmark::State& state) {
+  const int rate = static_cast<int>(state.range(0));
+  const int seconds = static_cast<int>(state.range(1));
+  const std::string wav = (TheClips().Dir / ClipName(rate, seconds)).string();
+  const std::string out = (TheClips().Dir / "out.spec").string();
+  std::string args = KIVREL_PROGRAM;
+  for (const std::string& a : {std::string("analyze"), wav, std::string("-o"), out})
+    args += '\0' + a;
+  double peakKb = 0;
   for (auto _ : state) {
-    kivrel::host::AnalyzeSummary summary;
-    std::string error;
-    if (!kivrel::host::AnalyzeFile(wav.string(), out, 20, &summary, &error)) {
-      state.SkipWithError(error.c_str());
+    const Launcher::Result r = TheLauncher().Run(args);
+    if (r.Status != 0) {
+      state.SkipWithError("kivrel analyze failed");
       return;
     }
-    benchmark::DoNotOptimize(summary.Frames);
+    state.SetIterationTime(r.Seconds);
+    peakKb = std::max(peakKb, r.PeakKb);
   }
-  SetRealtime(state);
+  state.counters["x_realtime"] =
+      benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_MB"] = peakKb / 1024.0;
 }
 
-void BM_Decode44k_Baseline(benchmark::State& s) { DecodeOnly(s, TheClips().Wav44); }
-void BM_Analyze44k(benchmark::State& s) { Analyze(s, TheClips().Wav44); }
-void BM_Decode48k_Baseline(benchmark::State& s) { DecodeOnly(s, TheClips().Wav48); }
-void BM_Analyze48k(benchmark::State& s) { Analyze(s, TheClips().Wav48); }
-BENCHMARK(BM_Decode44k_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Analyze44k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Decode48k_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Analyze48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DecodeOnly)
+    ->Name("BM_Decode_Baseline")
+    ->ArgName("rate")
+    ->Arg(22050)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Arg(88200)
+    ->Arg(96000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(AnalyzeProcess)
+    ->Name("BM_AnalyzeProcess")
+    ->ArgNames({"rate", "seconds"})
+    ->ArgsProduct({{22050, 44100, 48000, 88200, 96000}, {30, 180}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
-// Prints the summary line: analysis speed beside the decode baseline of the same run.
+// Keeps each benchmark's median counters, then prints the table of goals.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      // A single run, or the median of repetitions (when only aggregates are reported).
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      auto it = r.counters.find("x_realtime");
-      if (it != r.counters.end()) speeds_[r.run_name.str()] = it->second.value;
+      for (const char* name : {"x_realtime", "peak_MB"}) {
+        auto it = r.counters.find(name);
+        if (it != r.counters.end())
+          figures_[r.run_name.function_name + "/" + r.run_name.args][name] = it->second.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* rate : {"44k", "48k"}) {
-      const double analyze = speeds_["BM_Analyze" + std::string(rate) + "/real_time"];
-      const double decode = speeds_["BM_Decode" + std::string(rate) + "_Baseline/real_time"];
-      if (analyze == 0 || decode == 0) continue;
-      std::printf(
-          "analyze %s: %.0f x real time (target >= 500 x for 44k); libsndfile decode alone: "
-          "%.0f x real time (analysis costs %.0f %% on top of decoding)\n",
-          rate, analyze, decode, 100.0 * (decode / analyze - 1.0));
+    std::printf("\nkivrel analyze, whole process, medians of 3 (goal >= %.0f x real time):\n",
+                GoalRealtime);
+    for (int rate : Rates) {
+      const std::string r = std::to_string(rate);
+      const double decode = figures_["BM_Decode_Baseline/rate:" + r]["x_realtime"];
+      double peaks[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const std::string key =
+            "BM_AnalyzeProcess/rate:" + r + "/seconds:" + std::to_string(Lengths[i]);
+        if (figures_.count(key) == 0) continue;
+        const double speed = figures_[key]["x_realtime"];
+        peaks[i] = figures_[key]["peak_MB"];
+        std::printf(
+            "  %6d Hz, %3d s: %6.0f x real time, %6.3f s, peak %5.1f MB; decode alone "
+            "%6.0f x = %4.1f x faster  (goal >= %.0f x: %s)\n",
+            rate, Lengths[i], speed, Lengths[i] / speed, peaks[i], decode,
+            speed > 0 ? decode / speed : 0.0, GoalRealtime,
+            speed >= GoalRealtime ? "met" : "MISSED");
+      }
+      if (peaks[0] > 0 && peaks[1] > 0)
+        std::printf("  %6d Hz: peak memory %d s / %d s = %.2f  (goal flat, <= %.2f: %s)\n", rate,
+                    Lengths[1], Lengths[0], peaks[1] / peaks[0], FlatMemory,
+                    peaks[1] <= FlatMemory * peaks[0] ? "met" : "MISSED");
     }
   }
 
  private:
-  std::map<std::string, double> speeds_;
+  std::map<std::string, std::map<std::string, double>> figures_;
 };
 
 }  // namespace
@@ -135,6 +275,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TheLauncher();  // while the benchmark is still small
   TheClips();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

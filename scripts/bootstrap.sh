@@ -46,6 +46,7 @@ declare -A probes=(
   [fonts-liberation]=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
   [libkissfft-dev]=/usr/include/kissfft/kiss_fftr.h
   [libsndfile1-dev]=/usr/include/sndfile.h
+  [libsoxr-dev]=/usr/include/soxr.h
   [libpulse-dev]=/usr/include/pulse/simple.h
   [libgpiod-dev]=/usr/include/gpiod.h
   [nsis]=/usr/bin/makensis

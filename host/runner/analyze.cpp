@@ -1,6 +1,11 @@
 #include "analyze.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -12,121 +17,225 @@ namespace kivrel::host {
 namespace {
 
 constexpr std::size_t DecodeBlock = 16384;  // source frames per read
-constexpr std::size_t BatchFrames = 512;    // frames analysed together, about 10 s of audio
+constexpr int RangeMs = 1000;               // audio per time range, at the least
+constexpr uint64_t MostRanges = 64;         // longer files get longer ranges,
+constexpr int LongestRangeMs = 30000;       // up to this, which bounds what a range holds
+constexpr unsigned MaxThreads = 8;
+constexpr uint64_t ToTheEnd = std::numeric_limits<uint64_t>::max();
 
-// The FFTs of a batch of frames spread over the machine's cores; the windows are cut in order
-// by the framer, so the frames come out in order whatever the threads do.
-class BatchAnalyzer {
+// Frames first..end of the stream (end = ToTheEnd: as far as the audio goes).
+struct Range {
+  uint64_t First = 0;
+  uint64_t End = ToTheEnd;
+};
+
+// The ranges of a file: fixed by its length and the frame length only (one to thirty seconds
+// each, at most 64 of them where that allows), so the frames are the
+// same whatever the number of threads. A file that cannot be positioned is one range.
+std::vector<Range> RangesOf(const AudioFileReader& reader, int frameMs) {
+  if (!reader.Seekable()) return {Range{}};
+  frameMs = std::clamp(frameMs, 1, 1000);
+  const uint64_t samples = reader.OutputFrames();
+  // The framer's count: every whole slice (frame k ends at floor((k + 1) x frameMs x 44.1) <=
+  // samples), and one more that a partial slice fills.
+  const uint64_t slice = static_cast<uint64_t>(frameMs) * SpectrumRate;
+  uint64_t frames =
+      static_cast<uint64_t>(((static_cast<unsigned __int128>(samples) + 1) * 1000 - 1) / slice);
+  if (samples > (frames == 0 ? 0 : FrameEndSample(frameMs, frames - 1))) ++frames;
+  const auto shortest = static_cast<uint64_t>(std::max(1, RangeMs / frameMs));
+  const auto longest = static_cast<uint64_t>(std::max(1, LongestRangeMs / frameMs));
+  const uint64_t perRange =
+      std::clamp<uint64_t>((frames + MostRanges - 1) / MostRanges, shortest, longest);
+  std::vector<Range> ranges;
+  for (uint64_t k = 0; k < frames; k += perRange) ranges.push_back(Range{k, k + perRange});
+  if (ranges.empty()) ranges.push_back(Range{});
+  ranges.back().End = ToTheEnd;  // the last reads to the end, whatever the header said
+  return ranges;
+}
+
+// Decodes, resamples and frames one time range at a time, with a reader of its own.
+class RangeWorker {
  public:
-  BatchAnalyzer() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    threads_ = std::clamp(cores == 0 ? 1u : cores, 1u, 8u);
-    analyzers_.resize(threads_);
-    for (auto& a : analyzers_) a = std::make_unique<SpectrumAnalyzer>();
-    windows_.reserve(BatchFrames * 2 * FftSize);
-  }
-  void Add(const float* left, const float* right) {
-    windows_.insert(windows_.end(), left, left + FftSize);
-    windows_.insert(windows_.end(), right, right + FftSize);
-  }
-  std::size_t Pending() const { return windows_.size() / (2 * FftSize); }
-  // Analyses every pending window into `frames` (appended) and forgets them.
-  void Flush(std::vector<StreamFrame>& frames) {
-    const std::size_t n = Pending();
-    if (n == 0) return;
-    const std::size_t first = frames.size();
-    frames.resize(first + n);
-    auto work = [&](unsigned t) {
-      for (std::size_t k = t; k < n; k += threads_) {
-        const float* w = windows_.data() + k * 2 * FftSize;
-        analyzers_[t]->AnalyzeChannel(w, frames[first + k].data());
-        analyzers_[t]->AnalyzeChannel(w + FftSize, frames[first + k].data() + SpectrumBins);
-      }
-    };
-    if (threads_ == 1 || n < 16) {
-      work(0);
-      for (unsigned t = 1; t < threads_; ++t) work(t);
-    } else {
-      std::vector<std::thread> pool;
-      for (unsigned t = 1; t < threads_; ++t) pool.emplace_back(work, t);
-      work(0);
-      for (auto& th : pool) th.join();
+  RangeWorker(std::unique_ptr<AudioFileReader> reader, int frameMs)
+      : reader_(std::move(reader)), frameMs_(frameMs) {}
+
+  // Replaces `frames` by the frames of `range`. False with `*error` set on a read error.
+  bool Analyse(const Range& range, std::vector<StreamFrame>& frames, std::string* error) {
+    frames.clear();
+    const uint64_t sliceStart = range.First == 0 ? 0 : FrameEndSample(frameMs_, range.First - 1);
+    const uint64_t need = sliceStart > FftSize ? sliceStart - FftSize : 0;  // first sample used
+    const uint64_t stop =
+        range.End == ToTheEnd ? ToTheEnd : FrameEndSample(frameMs_, range.End - 1);
+    uint64_t position = 0;  // stream index of samples_[0]
+    if (reader_->Seekable() && !reader_->SeekBefore(need, &position)) {
+      *error = reader_->Error();
+      return false;
     }
-    windows_.clear();
+    SpectrumFramer framer(frameMs_);
+    samples_.clear();
+    bool resumed = false, more = true;
+    while (more) {
+      more = reader_->Read(DecodeBlock, samples_);
+      if (!more && !reader_->Error().empty()) {
+        *error = reader_->Error();
+        return false;
+      }
+      uint64_t have = position + samples_.size() / 2;  // stream index after the last sample
+      if (!resumed) {
+        if (have < sliceStart && more) continue;  // still before the slice: keep the history
+        const uint64_t start = std::min(sliceStart, have);
+        const uint64_t from = std::min(std::max(need, position), start);
+        framer.Resume(range.First, samples_.data() + 2 * (from - position),
+                      static_cast<std::size_t>(start - from));
+        Drop(start - position, position);
+        resumed = true;
+      }
+      const uint64_t take = std::min(have, stop) - position;
+      framer.Push(samples_.data(), static_cast<std::size_t>(take), frames);
+      if (have >= stop) return true;
+      Drop(take, position);
+    }
+    framer.Finish(frames);
+    return true;
   }
 
  private:
-  unsigned threads_ = 1;
-  std::vector<std::unique_ptr<SpectrumAnalyzer>> analyzers_;
-  std::vector<float> windows_;
+  void Drop(uint64_t count, uint64_t& position) {
+    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * count));
+    position += count;
+  }
+
+  std::unique_ptr<AudioFileReader> reader_;
+  int frameMs_;
+  std::vector<float> samples_;
 };
 
-// Runs the whole file through the framer, handing each batch of frames to `sink`.
+// Runs the ranges on a fixed set of threads, started once, and hands each range's frames to
+// `sink` in order. At most two ranges per thread are done or in progress ahead of the sink, so
+// memory stays the same however long the file is.
 template <typename Sink>
-bool Run(const std::string& audioPath, int frameMs, AnalyzeSummary* summary, std::string* error,
-         Sink sink) {
-  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
-  if (!reader) return false;
-  BatchAnalyzer batch;
-  SpectrumFramer framer(frameMs, [&batch](const float* l, const float* r) { batch.Add(l, r); });
-  std::vector<float> samples;
-  std::vector<StreamFrame> frames, unused;
-  bool more = true;
-  while (more) {
-    samples.clear();
-    more = reader->Read(DecodeBlock, samples);
-    if (!more && !reader->Error().empty()) {
-      *error = reader->Error();
-      return false;
-    }
-    framer.Push(samples.data(), samples.size() / 2, unused);
-    if (!more) framer.Finish(unused);
-    if (batch.Pending() >= BatchFrames || !more) {
-      frames.clear();
-      batch.Flush(frames);
-      if (!sink(frames, double(framer.FramesMade()) * frameMs / 1000.0, reader->DurationSeconds()))
-        return false;
-    }
+bool RunRanges(const std::string& audioPath, int frameMs, unsigned threads, std::string* error,
+               Sink sink) {
+  std::unique_ptr<AudioFileReader> first = AudioFileReader::Open(audioPath, error);
+  if (!first) return false;
+  const std::vector<Range> ranges = RangesOf(*first, frameMs);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>({threads, MaxThreads, ranges.size()}));
+  std::vector<std::unique_ptr<RangeWorker>> workers;
+  workers.push_back(std::make_unique<RangeWorker>(std::move(first), frameMs));
+  for (unsigned t = 1; t < threads; ++t) {
+    std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
+    if (!reader) return false;
+    workers.push_back(std::make_unique<RangeWorker>(std::move(reader), frameMs));
   }
-  summary->Frames = framer.FramesMade();
-  summary->AudioSeconds = reader->DurationSeconds();
-  return true;
+
+  const std::size_t slots = 2 * static_cast<std::size_t>(threads);
+  std::vector<std::vector<StreamFrame>> results(slots);
+  std::vector<char> done(slots, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;     // the next range to start
+  std::size_t written = 0;  // ranges the sink has taken
+  bool failed = false;
+  std::string failure;
+
+  if (threads == 1) {
+    for (const Range& range : ranges) {
+      if (!workers[0]->Analyse(range, results[0], error)) return false;
+      if (!sink(results[0])) return false;
+    }
+    return true;
+  }
+
+  auto work = [&](RangeWorker& worker) {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (true) {
+      changed.wait(lock, [&] { return failed || next >= ranges.size() || next < written + slots; });
+      if (failed || next >= ranges.size()) return;
+      const std::size_t r = next++;
+      std::vector<StreamFrame>& out = results[r % slots];
+      lock.unlock();
+      std::string message;
+      const bool ok = worker.Analyse(ranges[r], out, &message);
+      lock.lock();
+      if (!ok && !failed) {
+        failed = true;
+        failure = message;
+      }
+      done[r % slots] = 1;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, std::ref(*workers[t]));
+
+  bool ok = true;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (written < ranges.size()) {
+      const std::size_t slot = written % slots;
+      changed.wait(lock, [&] { return failed || done[slot] != 0; });
+      if (failed) break;
+      lock.unlock();
+      const bool taken = sink(results[slot]);
+      lock.lock();
+      if (!taken) {
+        failed = true;
+        break;
+      }
+      done[slot] = 0;
+      ++written;
+      changed.notify_all();
+    }
+    if (failed) {
+      ok = false;
+      if (!failure.empty()) *error = failure;
+    }
+    changed.notify_all();
+  }
+  for (auto& th : pool) th.join();
+  return ok;
 }
 
 }  // namespace
 
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
-                 AnalyzeSummary* summary, std::string* error, const AnalyzeProgress& progress) {
+                 AnalyzeSummary* summary, std::string* error, const AnalyzeProgress& progress,
+                 unsigned threads) {
   // Check the input before creating the output, so a typo leaves no empty stream behind.
+  double seconds = 0;
   {
     std::unique_ptr<AudioFileReader> probe = AudioFileReader::Open(audioPath, error);
     if (!probe) return false;
+    seconds = probe->DurationSeconds();
   }
   SpectrumStreamWriter writer;
   if (!writer.Open(outPath, error)) return false;
-  bool ok = Run(audioPath, frameMs, summary, error,
-                [&](const std::vector<StreamFrame>& frames, double done, double total) {
-                  if (!writer.Write(frames, error)) return false;
-                  if (progress) progress(std::min(done, total), total);
-                  return true;
-                });
+  uint64_t frames = 0;
+  bool ok =
+      RunRanges(audioPath, frameMs, threads, error, [&](const std::vector<StreamFrame>& batch) {
+        frames += batch.size();
+        if (!writer.Write(batch, error)) return false;
+        if (progress) progress(std::min(double(frames) * frameMs / 1000.0, seconds), seconds);
+        return true;
+      });
   ok = writer.Close(error) && ok;
   if (!ok && outPath != "-") {
     std::error_code ignored;
     std::filesystem::remove(outPath, ignored);
   }
+  summary->Frames = frames;
+  summary->AudioSeconds = seconds;
   return ok;
 }
 
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,
-                     std::string* error) {
+                     std::string* error, unsigned threads) {
   frames->clear();
-  AnalyzeSummary summary;
-  return Run(audioPath, frameMs, &summary, error,
-             [&](const std::vector<StreamFrame>& batch, double, double) {
-               frames->insert(frames->end(), batch.begin(), batch.end());
-               return true;
-             });
+  return RunRanges(audioPath, frameMs, threads, error, [&](const std::vector<StreamFrame>& batch) {
+    frames->insert(frames->end(), batch.begin(), batch.end());
+    return true;
+  });
 }
 
 }  // namespace kivrel::host

@@ -20,13 +20,19 @@ using AnalyzeProgress = std::function<void(double doneSeconds, double totalSecon
 
 // Decodes `audioPath` and writes its stream to `outPath` ("-" = standard output). On failure
 // returns false with a message, and a partly written output file is removed. `progress`, when
-// given, hears after every batch of frames (about 10 s of audio).
+// given, hears after every time range written.
+//
+// The file is cut into time ranges of about two seconds, fixed by its length alone; a fixed set
+// of threads (`threads`, 0 = one per core, at most 8) decodes, resamples and frames one range at
+// a time, each starting a little before its range so that its first window and the resampler
+// are filled. So the frames are the same for every number of threads, and at 44.1 kHz the same
+// as one pass over the whole file.
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
                  AnalyzeSummary* summary, std::string* error,
-                 const AnalyzeProgress& progress = nullptr);
+                 const AnalyzeProgress& progress = nullptr, unsigned threads = 0);
 
 // The same into memory (for tests and the players).
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,
-                     std::string* error);
+                     std::string* error, unsigned threads = 0);
 
 }  // namespace kivrel::host

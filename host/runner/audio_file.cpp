@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 
 #include "spectrum_analyzer.h"
 
@@ -37,7 +39,48 @@ std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path,
   r->frames_ = info.frames;
   r->path_ = path;
   r->resampler_ = std::make_unique<Resampler>(info.samplerate, SpectrumRate, 2);
+  r->seekable_ = info.seekable != 0 && info.frames > 0 && info.frames < SF_COUNT_MAX;
   return r;
+}
+
+uint64_t AudioFileReader::OutputFrames() const {
+  if (frames_ <= 0) return 0;
+  const auto n = static_cast<uint64_t>(frames_);
+  if (resampler_->Passthrough()) return n;
+  const auto rate = static_cast<unsigned __int128>(rate_);
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * SpectrumRate + rate / 2) /
+                               rate);
+}
+
+bool AudioFileReader::SeekBefore(uint64_t outputFrame, uint64_t* firstFrame) {
+  // Source frames the resampler reads before its output counts as settled: its filter spans far
+  // less than this at every rate.
+  constexpr uint64_t SettleFrames = 1024;
+  const auto rate = static_cast<uint64_t>(rate_);
+  const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(frames_, 0));
+  uint64_t source = 0, output = 0;
+  if (resampler_->Passthrough()) {
+    source = output = std::min(outputFrame, length);
+  } else {
+    // Source frame j falls on an output sample when j is a multiple of rate / gcd(rate, 44100).
+    const uint64_t g = std::gcd(rate, static_cast<uint64_t>(SpectrumRate));
+    const uint64_t inPeriod = rate / g, outPeriod = SpectrumRate / g;
+    uint64_t j = std::min(
+        static_cast<uint64_t>(static_cast<unsigned __int128>(outputFrame) * rate / SpectrumRate),
+        length);
+    j = j > SettleFrames ? j - SettleFrames : 0;
+    source = j / inPeriod * inPeriod;
+    output = source / inPeriod * outPeriod;
+  }
+  if (sf_seek(static_cast<SNDFILE*>(file_), static_cast<sf_count_t>(source), SEEK_SET) < 0) {
+    error_ = path_ + ": cannot be positioned (" + sf_strerror(static_cast<SNDFILE*>(file_)) + ")";
+    return false;
+  }
+  resampler_->Restart();
+  ended_ = false;
+  error_.clear();
+  *firstFrame = output;
+  return true;
 }
 
 AudioFileReader::~AudioFileReader() {

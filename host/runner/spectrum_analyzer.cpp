@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kivrel::host {
 
 struct SpectrumAnalyzer::Fft {
@@ -29,27 +33,75 @@ SpectrumAnalyzer::SpectrumAnalyzer()
 
 SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
+namespace {
+
+// The byte of a magnitude: anything below half a step is silence, NaN input (a broken decoder)
+// reads as 0 too, and everything from 254.5 on is 255.
+inline uint8_t MagnitudeByte(float magnitude) {
+  return magnitude >= 254.5f ? 255 : magnitude >= 0.5f ? static_cast<uint8_t>(magnitude + 0.5f) : 0;
+}
+
+}  // namespace
+
 void SpectrumAnalyzer::AnalyzeChannel(const float* window, uint8_t* row) {
-  for (int n = 0; n < FftSize; ++n) windowed_[n] = window[n] * hann_[n];
-  kiss_fftr(fft_->Cfg, windowed_.data(), fft_->Out.data());
-  for (int i = 0; i < SpectrumBins; ++i) {
-    const float re = fft_->Out[i].r, im = fft_->Out[i].i;
-    const float magnitude = std::sqrt(re * re + im * im);
-    // Anything below half a step is silence; NaN input (a broken decoder) reads as 0 too.
-    row[i] = magnitude >= 254.5f ? 255
-             : magnitude >= 0.5f ? static_cast<uint8_t>(magnitude + 0.5f)
-                                 : 0;
+  const float* hann = hann_.data();
+  float* windowed = windowed_.data();
+  int n = 0;
+#if defined(__SSE2__)
+  for (; n + 4 <= FftSize; n += 4)
+    _mm_storeu_ps(windowed + n, _mm_mul_ps(_mm_loadu_ps(window + n), _mm_loadu_ps(hann + n)));
+#endif
+  for (; n < FftSize; ++n) windowed[n] = window[n] * hann[n];
+  kiss_fftr(fft_->Cfg, windowed, fft_->Out.data());
+  const kiss_fft_cpx* out = fft_->Out.data();
+  int i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float), "bins are (re, im) float pairs");
+  const float* pairs = &out[0].r;
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 top = _mm_set1_ps(255.0f);
+  for (; i + 8 <= SpectrumBins; i += 8) {
+    __m128i bytes[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128 a = _mm_loadu_ps(pairs + 2 * (i + 4 * h));
+      const __m128 b = _mm_loadu_ps(pairs + 2 * (i + 4 * h) + 4);
+      const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m128 magnitude = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+      // The same steps as MagnitudeByte: the rounding add in floats, then truncation; the mask
+      // takes out what lies below half a step and NaN.
+      const __m128 audible = _mm_cmpge_ps(magnitude, half);
+      const __m128 rounded = _mm_min_ps(_mm_add_ps(magnitude, half), top);
+      bytes[h] = _mm_and_si128(_mm_cvttps_epi32(rounded), _mm_castps_si128(audible));
+    }
+    const __m128i words = _mm_packs_epi32(bytes[0], bytes[1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; i < SpectrumBins; ++i) {
+    const float re = out[i].r, im = out[i].i;
+    row[i] = MagnitudeByte(std::sqrt(re * re + im * im));
   }
 }
 
-SpectrumFramer::SpectrumFramer(int frameMs, WindowSink sink)
-    : frameMs_(std::clamp(frameMs, 1, 1000)),
-      sink_(std::move(sink)),
-      left_(2 * FftSize, 0.0f),
-      right_(2 * FftSize, 0.0f) {}
+uint64_t FrameEndSample(int frameMs, uint64_t k) {
+  return (k + 1) * static_cast<uint64_t>(frameMs) * SpectrumRate / 1000;
+}
 
-uint64_t SpectrumFramer::FrameEnd(uint64_t k) const {
-  return (k + 1) * static_cast<uint64_t>(frameMs_) * SpectrumRate / 1000;
+SpectrumFramer::SpectrumFramer(int frameMs)
+    : frameMs_(std::clamp(frameMs, 1, 1000)), left_(2 * FftSize, 0.0f), right_(2 * FftSize, 0.0f) {}
+
+void SpectrumFramer::Resume(uint64_t firstFrame, const float* history, std::size_t count) {
+  count = std::min<std::size_t>(count, FftSize);
+  std::fill(left_.begin(), left_.end(), 0.0f);
+  std::fill(right_.begin(), right_.end(), 0.0f);
+  fill_ = FftSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    left_[FftSize - count + i] = history[2 * i];
+    right_[FftSize - count + i] = history[2 * i + 1];
+  }
+  nextFrame_ = firstFrame;
+  received_ = firstFrame == 0 ? 0 : FrameEnd(firstFrame - 1);
 }
 
 void SpectrumFramer::Append(float left, float right) {
@@ -64,11 +116,6 @@ void SpectrumFramer::Append(float left, float right) {
 }
 
 void SpectrumFramer::Emit(std::vector<StreamFrame>& frames) {
-  if (sink_) {
-    sink_(left_.data() + fill_ - FftSize, right_.data() + fill_ - FftSize);
-    ++nextFrame_;
-    return;
-  }
   StreamFrame& frame = frames.emplace_back();
   analyzer_.AnalyzeChannel(left_.data() + fill_ - FftSize, frame.data());
   analyzer_.AnalyzeChannel(right_.data() + fill_ - FftSize, frame.data() + SpectrumBins);

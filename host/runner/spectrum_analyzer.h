@@ -16,7 +16,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,14 +50,19 @@ class SpectrumAnalyzer {
   std::vector<float> windowed_;
 };
 
+// The end (exclusive, in 44.1 kHz samples) of frame k's slice: floor((k + 1) x frameMs x 44.1).
+uint64_t FrameEndSample(int frameMs, uint64_t k);
+
 // Cuts a stereo 44.1 kHz stream into frames. frameMs must be 1..1000 (the command line checks).
 class SpectrumFramer {
  public:
-  // Receives each frame's two windows (FftSize samples of channel 0, then of channel 1, oldest
-  // first) instead of the framer analysing them itself; for analysis spread over threads.
-  using WindowSink = std::function<void(const float* left, const float* right)>;
+  explicit SpectrumFramer(int frameMs = DefaultFrameMs);
 
-  explicit SpectrumFramer(int frameMs = DefaultFrameMs, WindowSink sink = nullptr);
+  // Continues a stream at frame `firstFrame` instead of its start: the next sample pushed is
+  // the first of that frame's slice, and `history` holds the `count` (at most FftSize) stereo
+  // samples before it, interleaved; earlier ones count as silence. Frames then come out exactly
+  // as they would from a framer that had been fed the whole stream.
+  void Resume(uint64_t firstFrame, const float* history, std::size_t count);
 
   // Feeds interleaved stereo samples; appends every frame that is complete to `frames`.
   void Push(const float* stereo, std::size_t count, std::vector<StreamFrame>& frames);
@@ -68,12 +72,11 @@ class SpectrumFramer {
   uint64_t FramesMade() const { return nextFrame_; }
 
  private:
-  uint64_t FrameEnd(uint64_t k) const;
+  uint64_t FrameEnd(uint64_t k) const { return FrameEndSample(frameMs_, k); }
   void Emit(std::vector<StreamFrame>& frames);
   void Append(float left, float right);
 
   int frameMs_;
-  WindowSink sink_;
   SpectrumAnalyzer analyzer_;
   // The latest samples of each channel: a linear buffer of 2 x FftSize, refolded when full.
   std::vector<float> left_, right_;

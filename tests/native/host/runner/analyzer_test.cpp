@@ -208,6 +208,95 @@ TEST(Framing, CountFollowsFrameLengthAndAPartSliceGetsAFrame) {
   }
 }
 
+// ---- Time ranges over threads -------------------------------------------------------------
+
+// A stereo signal that changes all the time (a sweep in one channel, a chord with a drifting
+// level in the other), so any slip at a range boundary shows in the bytes.
+std::vector<float> Music(int rate, double seconds) {
+  const std::size_t n = static_cast<std::size_t>(seconds * rate);
+  std::vector<float> s(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate;
+    s[2 * i] = static_cast<float>(0.3 * std::sin(2 * M_PI * (200 + 900 * t) * t));
+    s[2 * i + 1] =
+        static_cast<float>((0.1 + 0.05 * std::sin(3 * t)) *
+                           (std::sin(2 * M_PI * 440 * t) + std::sin(2 * M_PI * 660 * t)));
+  }
+  return s;
+}
+
+std::vector<StreamFrame> AnalyzeOn(const fs::path& path, int frameMs, unsigned threads) {
+  std::vector<StreamFrame> frames;
+  std::string error;
+  EXPECT_TRUE(AnalyzeToFrames(path.string(), frameMs, &frames, &error, threads)) << error;
+  return frames;
+}
+
+TEST(Ranges, EveryThreadCountGivesTheSameFrames) {
+  TempDir dir;
+  struct Row {
+    int Rate;
+    double Seconds;
+    int FrameMs;
+  } rows[] = {
+      {44100, 9.3, 20}, {48000, 9.3, 20}, {22050, 5.1, 7}, {96000, 4.7, 20}, {44056, 4.4, 13}};
+  for (const Row& r : rows) {
+    const fs::path wav = dir / "music.wav";
+    WriteWav(wav, r.Rate, 2, Music(r.Rate, r.Seconds));
+    const std::vector<StreamFrame> one = AnalyzeOn(wav, r.FrameMs, 1);
+    const std::size_t expected = static_cast<std::size_t>(
+        std::ceil(std::lround(r.Seconds * r.Rate) * 44100.0 / r.Rate / (r.FrameMs * 44.1)));
+    EXPECT_NEAR(double(one.size()), double(expected), 1.0) << r.Rate;
+    for (unsigned threads : {2u, 3u, 8u}) {
+      const std::vector<StreamFrame> many = AnalyzeOn(wav, r.FrameMs, threads);
+      ASSERT_EQ(many.size(), one.size()) << r.Rate << " Hz on " << threads << " threads";
+      for (std::size_t k = 0; k < one.size(); ++k)
+        ASSERT_EQ(many[k], one[k]) << r.Rate << " Hz on " << threads << " threads, frame " << k;
+    }
+  }
+}
+
+// At 44.1 kHz nothing is resampled: the ranges give exactly the frames of one framer fed the
+// whole file, the boundaries (every two seconds) included.
+TEST(Ranges, At44kTheyMatchOnePassOverTheWholeFile) {
+  TempDir dir;
+  const std::vector<float> music = Music(44100, 7.77);
+  const fs::path wav = dir / "music.wav";
+  WriteWav(wav, 44100, 2, music);
+  for (int frameMs : {20, 7}) {
+    SpectrumFramer framer(frameMs);
+    std::vector<StreamFrame> whole;
+    framer.Push(music.data(), music.size() / 2, whole);
+    framer.Finish(whole);
+    const std::vector<StreamFrame> ranged = AnalyzeOn(wav, frameMs, 4);
+    ASSERT_EQ(ranged.size(), whole.size()) << frameMs;
+    for (std::size_t k = 0; k < whole.size(); ++k) ASSERT_EQ(ranged[k], whole[k]) << "frame " << k;
+  }
+}
+
+// Resampled, a range starts its converter a little early: its frames agree with one pass over
+// the whole file to within rounding.
+TEST(Ranges, ResampledTheyAgreeWithOnePassToARounding) {
+  TempDir dir;
+  const std::vector<float> music = Music(48000, 6.5);
+  const fs::path wav = dir / "music.wav";
+  WriteWav(wav, 48000, 2, music);
+  Resampler resampler(48000, 44100, 2);
+  std::vector<float> at44;
+  resampler.Process(music.data(), music.size() / 2, at44);
+  resampler.Flush(at44);
+  SpectrumFramer framer(20);
+  std::vector<StreamFrame> whole;
+  framer.Push(at44.data(), at44.size() / 2, whole);
+  framer.Finish(whole);
+  const std::vector<StreamFrame> ranged = AnalyzeOn(wav, 20, 4);
+  ASSERT_EQ(ranged.size(), whole.size());
+  for (std::size_t k = 0; k < whole.size(); ++k)
+    for (std::size_t b = 0; b < FrameBytes; ++b)
+      ASSERT_LE(std::abs(int(ranged[k][b]) - int(whole[k][b])), 1)
+          << "frame " << k << " byte " << b;
+}
+
 TEST(AudioErrors, MissingAndNonAudioFilesAreRefusedByName) {
   TempDir dir;
   const fs::path text = dir / "notes.txt";
@@ -247,8 +336,7 @@ TEST(Resampler, OutputLengthIsTheRateRatioWhateverTheBlockSize) {
   }
 }
 
-TEST(Resampler, BlockSizeAndThreadingDoNotChangeASingleSample) {
-  // Large blocks are computed by several threads, small ones by one: the samples must agree.
+TEST(Resampler, BlockSizeDoesNotChangeASingleSample) {
   const std::vector<float> in = Sine(48000, 2.0, 3000, 0.5);
   const std::vector<float> small = Resample(48000, 44100, in, 97);
   const std::vector<float> large = Resample(48000, 44100, in, in.size());
