@@ -112,6 +112,11 @@ async function main() {
     check(colours.red > 100, `graph: the red peak line (${colours.red} pixels)`);
     check(colours.band1 > 100, `graph: band 1's markers in its colour (${colours.band1} pixels)`);
 
+    // ---- English labels, the window's Russian texts as tooltips ----------------------------
+    const legend = await page.$eval('[data-name="GroupBox4"] .legend', (e) => [e.textContent, e.title]);
+    check(legend[0] === 'Use effects' && legend[1] === 'Использовать эффекты',
+          `labels: "${legend[0]}" with the tooltip "${legend[1]}"`);
+
     // ---- The lamps follow the music --------------------------------------------------------
     const seen = new Set();
     for (let i = 0; i < 60; ++i) {
