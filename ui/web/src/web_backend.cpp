@@ -49,19 +49,23 @@ class WebBackend::WebLoop final : public EventLoop, public TimerService {
     clock_.RunFor(ms);
     owner_.EndTurn();
   }
-  // A modal dialog: real time, one virtual millisecond per millisecond, until done.
+  // A modal dialog: the clock follows real time, and work from the page is taken in, until done.
   bool RunUntil(const std::function<bool()>& done) override {
-    auto next = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::uint64_t advanced = 0;
     for (;;) {
       owner_.RunInbox();
-      clock_.RunFor(1);
+      const auto elapsed = static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      if (elapsed > advanced) {
+        clock_.RunFor(static_cast<std::uint32_t>(elapsed - advanced));
+        advanced = elapsed;
+      }
       owner_.EndTurn();
       if (done()) return true;
       if (owner_.stop_ != nullptr && owner_.stop_->load()) return false;
-      next += std::chrono::milliseconds(1);
-      const auto now = std::chrono::steady_clock::now();
-      if (next < now - std::chrono::milliseconds(50)) next = now;
-      std::this_thread::sleep_until(next);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
