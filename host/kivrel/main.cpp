@@ -96,9 +96,16 @@ std::unique_ptr<WebPage> PrepareWebPage(const CommandLine& line, SettingsFile& r
   return page;
 }
 
-bool StartWebPage(const char* command, WebPage* page, std::string* error) {
+// Serves the page once Init is done; when it cannot, the run ends here (Quit, outputs closed).
+bool StartWebPage(const char* command, WebPage* page, LinuxPluginHost& host, FanoutOutput& outputs,
+                  std::string* error) {
   if (page == nullptr) return true;
-  if (!page->Start(error)) return false;
+  if (!page->Start(error)) {
+    host.Quit();
+    std::string ignored;
+    outputs.Close(&ignored);
+    return false;
+  }
   std::fprintf(stderr, "kivrel %s: settings page at %s%s\n", command, page->Address().c_str(),
                page->Token().empty() ? "" : " (the token in it is needed once per browser)");
   return true;
@@ -223,12 +230,7 @@ int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
   LinuxPluginHost host(reg, *outputs);
   auto page = PrepareWebPage(line, reg, host);
   host.Init();
-  if (!StartWebPage(command, page.get(), &error)) {
-    host.Quit();
-    std::string ignored;
-    outputs->Close(&ignored);
-    return Fail(command, error);
-  }
+  if (!StartWebPage(command, page.get(), host, *outputs, &error)) return Fail(command, error);
   WarnAboutPortAddress(command, line, host);
   const double durationMs = double(frames.size()) * line.FrameMs;
   Playback playback = StartPlayback(line.NoSound, line.Sink, std::move(audio), durationMs, command);
@@ -309,12 +311,7 @@ int RunListen(const CommandLine& line) {
   LinuxPluginHost host(*reg, *outputs);
   auto page = PrepareWebPage(line, *reg, host);
   host.Init();
-  if (!StartWebPage("listen", page.get(), &error)) {
-    host.Quit();
-    std::string ignored;
-    outputs->Close(&ignored);
-    return Fail("listen", error);
-  }
+  if (!StartWebPage("listen", page.get(), host, *outputs, &error)) return Fail("listen", error);
   WarnAboutPortAddress("listen", line, host);
   const auto started = std::chrono::steady_clock::now();
   capture->Start();
@@ -348,12 +345,7 @@ int RunWeb(const CommandLine& line) {
   LinuxPluginHost host(*reg, *outputs);
   auto page = PrepareWebPage(line, *reg, host);
   host.Init();
-  if (!StartWebPage("web", page.get(), &error)) {
-    host.Quit();
-    std::string ignored;
-    outputs->Close(&ignored);
-    return Fail("web", error);
-  }
+  if (!StartWebPage("web", page.get(), host, *outputs, &error)) return Fail("web", error);
   std::fprintf(stderr, "kivrel web: the engine runs on silence; every change is saved to %s "
                "(Ctrl-C ends)\n", reg->Path().c_str());
   WarnAboutPortAddress("web", line, host);

@@ -52,23 +52,26 @@ void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<St
   }
 }
 
-void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& stop) {
-  if (frameMs < 1) return;
-  const StreamFrame silence{};
-  const uint64_t n = static_cast<uint64_t>(frameMs);
+namespace {
+
+// The clock in step with real time until `stop` is set or `more()` says no: each millisecond t
+// (from the start) goes first to `beforeMs(t, now)`, then to the timers. Sleeps a millisecond at a
+// time; after a stall the clock catches up millisecond by millisecond, without racing the sleeps.
+template <class More, class BeforeMs>
+void FollowRealTime(PluginSession& session, const std::atomic<bool>& stop, More more,
+                    BeforeMs beforeMs) {
   const auto start = std::chrono::steady_clock::now();
   const uint64_t base = session.Now();
   uint64_t t = 0;
-  session.Render(silence);
   auto next_tick = start;
-  while (!stop.load()) {
+  while (!stop.load() && more()) {
     const uint64_t now =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::steady_clock::now() - start)
                                   .count());
     while (t < now) {
       ++t;
-      if (t % n == 0) session.Render(silence);
+      beforeMs(t, now);
       session.RunUntil(base + t);
     }
     next_tick += std::chrono::milliseconds(1);
@@ -78,29 +81,33 @@ void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& st
   }
 }
 
+}  // namespace
+
+void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& stop) {
+  if (frameMs < 1) return;
+  const StreamFrame silence{};
+  const uint64_t n = static_cast<uint64_t>(frameMs);
+  session.Render(silence);
+  FollowRealTime(
+      session, stop, [] { return true; },
+      [&](uint64_t t, uint64_t) {
+        if (t % n == 0) session.Render(silence);
+      });
+}
+
 bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop) {
-  const auto start = std::chrono::steady_clock::now();
-  const uint64_t base = session.Now();
-  uint64_t t = 0;
   StreamFrame frame{};
-  auto next_tick = start;
-  while (!stop.load()) {
-    if (!capture.Error().empty()) return false;
-    const uint64_t now =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-    while (t < now) {
-      ++t;
-      if (t == now && capture.TakeFrame(&frame)) session.Render(frame);
-      session.RunUntil(base + t);
-    }
-    next_tick += std::chrono::milliseconds(1);
-    const auto wall = std::chrono::steady_clock::now();
-    if (next_tick < wall - std::chrono::milliseconds(50)) next_tick = wall;
-    std::this_thread::sleep_until(next_tick);
-  }
-  return true;
+  bool failed = false;
+  FollowRealTime(
+      session, stop,
+      [&] {
+        failed = !capture.Error().empty();
+        return !failed;
+      },
+      [&](uint64_t t, uint64_t now) {
+        if (t == now && capture.TakeFrame(&frame)) session.Render(frame);
+      });
+  return !failed;
 }
 
 }  // namespace kivrel::host

@@ -191,6 +191,16 @@ struct WebPage::Impl {
     return std::nullopt;
   }
 
+  // The open windows as the engine's thread sees them now.
+  std::optional<json> CurrentTree(std::string* error) {
+    return OnEngine(
+        [this](ui::Application& app) {
+          auto* backend = dynamic_cast<ui::web::WebBackend*>(&app.GetBackend());
+          return Tree(app, backend != nullptr ? backend->Revision() : 0);
+        },
+        error);
+  }
+
   void Refuse(httplib::Response& res, int status, const std::string& message) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
@@ -260,12 +270,7 @@ struct WebPage::Impl {
               at->Frame = FrameSeq;
             }
             std::string error;
-            auto tree = OnEngine(
-                [this](ui::Application& app) {
-                  auto* backend = dynamic_cast<ui::web::WebBackend*>(&app.GetBackend());
-                  return Tree(app, backend != nullptr ? backend->Revision() : 0);
-                },
-                &error);
+            auto tree = CurrentTree(&error);
             if (!tree) return false;
             out = "retry: 1000\nevent: info\ndata: " + Info().dump() +
                   "\n\nevent: tree\ndata: " + tree->dump() + "\n\n";
@@ -318,12 +323,7 @@ struct WebPage::Impl {
     });
     Server.Get("/api/forms", [this](const httplib::Request&, httplib::Response& res) {
       std::string error;
-      auto tree = OnEngine(
-          [this](ui::Application& app) {
-            auto* backend = dynamic_cast<ui::web::WebBackend*>(&app.GetBackend());
-            return Tree(app, backend != nullptr ? backend->Revision() : 0);
-          },
-          &error);
+      auto tree = CurrentTree(&error);
       if (!tree) return SendError(res, 503, error);
       SendJson(res, 200, *tree);
     });
