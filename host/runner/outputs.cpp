@@ -185,6 +185,16 @@ DmxPatch PatchOf(const OutputSpec& spec) {
   return {spec.Channel, static_cast<uint8_t>(spec.OffLevel), static_cast<uint8_t>(spec.OnLevel)};
 }
 
+// The view redraws at the plug-in's display rate: the graph period it keeps as "Timer" (15 ms
+// at first run), but not faster than a terminal shows smoothly.
+std::chrono::milliseconds ViewPeriod(platform::Registry* settings) {
+  int period = 15;
+  if (settings != nullptr)
+    if (auto key = settings->OpenKey("\\KivrelByTorvan", false))
+      if (auto stored = key->ReadDword("Timer")) period = static_cast<int>(*stored);
+  return std::chrono::milliseconds(std::clamp(period, 20, 1000));
+}
+
 }  // namespace
 
 std::unique_ptr<LampOutput> AsLampOutput(std::unique_ptr<platform::PortOutput> output) {
@@ -293,7 +303,8 @@ std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
                               (context.View == ViewKind::Auto && ::isatty(STDOUT_FILENO) &&
                                TerminalSizeOf(stdout).Columns >= LiveViewMinWidth);
         if (spectrum)
-          out = AsLampOutput(std::make_unique<LiveView>(context.State, stdout));
+          out = AsLampOutput(
+              std::make_unique<LiveView>(context.State, stdout, ViewPeriod(context.Settings)));
         else
           out = AsLampOutput(std::make_unique<TerminalOutput>(context.State, stdout));
         break;

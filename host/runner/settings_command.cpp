@@ -1,8 +1,11 @@
 #include "settings_command.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <system_error>
 
+#include "live_view.h"
 #include "presets.h"
 #include "settings_names.h"
 
@@ -116,7 +119,8 @@ int RunSettingsCommand(const CommandLine& line, std::FILE* out, std::FILE* err) 
   switch (action) {
     case SettingsAction::Show: {
       NamedSettings named(*store);
-      const std::string text = "Settings: " + origin + "\n" + named.Report();
+      const int width = ::isatty(fileno(out)) ? TerminalSizeOf(out).Columns : 0;
+      const std::string text = "Settings: " + origin + "\n" + named.Report(width);
       std::fputs(text.c_str(), out);
       return std::fflush(out) == 0 ? ExitOk : Fail(err, "standard output: write error");
     }

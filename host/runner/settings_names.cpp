@@ -240,6 +240,31 @@ std::string Range(const SettingInfo& s) {
   return "";
 }
 
+int DisplayWidth(std::string_view s) {
+  int chars = 0;
+  for (unsigned char c : s) chars += (c & 0xC0) != 0x80;
+  return chars;
+}
+
+// `text` in lines indented by `indent` that stay left of column `width`, broken between words.
+std::string Wrap(std::string_view text, int indent, int width) {
+  std::string out, line(static_cast<std::size_t>(indent), ' ');
+  bool empty = true;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (!empty && DisplayWidth(line) + 1 + DisplayWidth(word) >= width) {
+      out += line + "\n";
+      line.assign(static_cast<std::size_t>(indent), ' ');
+      empty = true;
+    }
+    line += (empty ? "" : " ") + std::string(word);
+    empty = false;
+  }
+  return out + line + "\n";
+}
+
 std::string Pad(std::string s, std::size_t width) {
   // Widths count characters, not bytes: the names and values are ASCII, but a choice may not be.
   std::size_t chars = 0;
@@ -342,7 +367,7 @@ std::string NamedSettings::CurveSummary() {
       sum += v[static_cast<std::size_t>(i)];
       staircase = staircase && v[static_cast<std::size_t>(i)] == v[SegmentFirst[s]];
     }
-    segments += (s ? "," : "") + std::to_string(sum / (SegmentLast[s] - SegmentFirst[s] + 1));
+    segments += (s ? ", " : "") + std::to_string(sum / (SegmentLast[s] - SegmentFirst[s] + 1));
   }
   if (staircase) return "by segment " + segments;
   return std::to_string(*lo) + ".." + std::to_string(*hi) + ", segment means " + segments;
@@ -532,7 +557,7 @@ bool NamedSettings::Set(const std::vector<std::string>& assignments, std::string
   return true;
 }
 
-std::string NamedSettings::Report() {
+std::string NamedSettings::Report(int width) {
   std::string out;
   std::string group;
   bool stepsShown = false;
@@ -545,12 +570,13 @@ std::string NamedSettings::Report() {
       // Fifty steps as a compact grid, five to a line.
       if (stepsShown) continue;
       stepsShown = true;
-      out +=
-          "  step1..step50: lamps 1..8 in each running-fire step (1 = lit; set stepN=10000001)\n";
-      for (int row = 0; row < StepCount / 5; ++row) {
+      const std::string about =
+          "step1..step50: lamps 1..8 in each running-fire step (1 = lit; set stepN=10000001)";
+      out += width > 0 ? Wrap(about, 2, width) : "  " + about + "\n";
+      const int perLine = width > 0 ? std::clamp((width - 2) / 17, 1, 5) : 5;
+      for (int first = 1; first <= StepCount; first += perLine) {
         std::string line = " ";
-        for (int col = 0; col < 5; ++col) {
-          const int n = row * 5 + col + 1;
+        for (int n = first; n < first + perLine && n <= StepCount; ++n) {
           const SettingInfo* step = FindSetting("step" + std::to_string(n));
           line += " " + Pad("step" + std::to_string(n), 7) + Show(*step) + " ";
         }
@@ -562,8 +588,20 @@ std::string NamedSettings::Report() {
     if (!InRange(s) && !(s.Value == "SensCMU" && Stored(s) == 0))
       value += " (outside " + Range(s) + ")";
     std::string range = s.Type == Kind::Curve ? "per bin 0..250" : Range(s);
-    out += "  " + Pad(s.Name, 22) + " " + Pad(value, 17) + " " + Pad(range, 22) + " " + s.Meaning +
-           "\n";
+    const std::string columns =
+        "  " + Pad(s.Name, 22) + " " + Pad(value, 17) + " " + Pad(range, 22);
+    if (width <= 0 || DisplayWidth(columns) + 1 + DisplayWidth(s.Meaning) < width) {
+      out += columns + " " + s.Meaning + "\n";
+      continue;
+    }
+    // On a narrow terminal the meaning goes below its row, and a long value below its name,
+    // rather than wrapping where the terminal cuts them.
+    std::string row = "  " + Pad(s.Name, 22) + " " + Pad(value, 17) + " " + range;
+    if (DisplayWidth(row) < width)
+      out += row + "\n";
+    else
+      out += "  " + s.Name + "\n" + Wrap(value + "  (" + range + ")", 6, width);
+    out += Wrap(s.Meaning, 6, width);
   }
   out += "\nLamps\n";
   for (int c = 1; c <= LampCount; ++c) {

@@ -69,8 +69,9 @@ class NamedSettings {
   // across values; on any error nothing is written and `*error` says what and why.
   bool Set(const std::vector<std::string>& assignments, std::string* error);
 
-  // The readable table of every value, with a line per lamp and a curve summary.
-  std::string Report();
+  // The readable table of every value, with a line per lamp and a curve summary; for a terminal
+  // `width` columns wide (0 = no limit) a meaning that would not fit goes on a line of its own.
+  std::string Report(int width = 0);
 
  private:
   std::vector<int32_t>& Values(const std::string& valueName, int elements);

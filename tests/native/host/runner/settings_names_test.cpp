@@ -187,7 +187,7 @@ TEST(SettingsNames, StepsAndTheCurveInTheirOwnForms) {
   EXPECT_EQ(curve[575 * 4], 220);
   NamedSettings again(*store);
   EXPECT_EQ(again.Show(*FindSetting("step50")), "10000001");
-  EXPECT_EQ(again.Show(*FindSetting("curve")).rfind("by segment 0,10,20", 0), 0u);
+  EXPECT_EQ(again.Show(*FindSetting("curve")).rfind("by segment 0, 10, 20", 0), 0u);
 
   for (const char* bad : {"step1=1000000", "step1=1000000x", "curve=251", "curve=1,2,3"})
     EXPECT_FALSE(named.Set({bad}, &error)) << bad;
@@ -222,6 +222,19 @@ TEST(SettingsNames, TheReportNamesEachLampsBandInHertz) {
       << report;
   EXPECT_NE(report.find("\"Чувствительность:\""), std::string::npos);
   EXPECT_NE(report.find("step1  10000000"), std::string::npos);
+
+  // For an 80-column terminal no line is wider than it: the meanings move below their row.
+  const std::string narrow = NamedSettings(*store).Report(80);
+  std::size_t start = 0;
+  for (std::size_t end; (end = narrow.find('\n', start)) != std::string::npos; start = end + 1) {
+    int columns = 0;
+    for (std::size_t i = start; i < end; ++i) columns += (narrow[i] & 0xC0) != 0x80;
+    EXPECT_LT(columns, 80) << narrow.substr(start, end - start);
+  }
+  EXPECT_NE(narrow.find("  hold                   250               0..500 ms\n      "
+                        "\"Длительность свечения ламп\""),
+            std::string::npos)
+      << narrow;
 }
 
 }  // namespace
