@@ -71,13 +71,10 @@ TForm1::TForm1(ui::Application& app, TForm1Services services)
   ui::Font font;  // "MS Sans Serif", 11 pixels
   SetFont(font);
 
-  bsSkinStdLabel2.SetName("bsSkinStdLabel2");
   StyleLabel(bsSkinStdLabel2, 124, 1, 37, 12, "Уровень", 9);
   bsSkinStdLabel2.SetAlignment(ui::taCenter);
 
-  bsSkinPanel1.SetName("bsSkinPanel1");
   bsSkinPanel1.SetBounds(1, 13, 169, 62);
-  bsSkinPanel2.SetName("bsSkinPanel2");
   bsSkinPanel2.SetBounds(176, 13, 97, 62);
   for (ui::SkinPanel* panel : {&bsSkinPanel1, &bsSkinPanel2}) {
     panel->SetBorderStyle(ui::bsSingle);
@@ -86,7 +83,6 @@ TForm1::TForm1(ui::Application& app, TForm1Services services)
 
   for (int k = 1; k <= 12; ++k) {
     ui::SkinSlider& slider = *sliders_[k - 1];
-    slider.SetName(Numbered("bsSkinSlider", k));
     const int left = k <= 8 ? -3 + 20 * (k - 1) : -2 + 24 * (k - 9);
     slider.SetBounds(left, -4, 25, 69);
     slider.SetOrientation(ui::trVertical);
@@ -97,15 +93,12 @@ TForm1::TForm1(ui::Application& app, TForm1Services services)
     slider.OnChange = ui::Bind(this, &TForm1::bsSkinSlider1Change);
   }
 
-  bsSkinStdLabel1.SetName("bsSkinStdLabel1");
   StyleLabel(bsSkinStdLabel1, 10, 78, 254, 10, ChannelNumbersCaption, 8);
-  bsSkinStdLabel4.SetName("bsSkinStdLabel4");
   StyleLabel(bsSkinStdLabel4, 76, 96, 102, 12, "Использовать как фон -", 9);
 
   const std::array<int, 4> boxLeft = {182, 206, 230, 252};
   for (int j = 0; j < 4; ++j) {
     ui::SkinCheckBox& box = *checkBoxes_[j];
-    box.SetName(Numbered("bsSkinCheckRadioBox", j + 1));
     box.SetBounds(boxLeft[j], 92, 17, 20);
     box.SetCaption("");
     box.SetFlat(true);

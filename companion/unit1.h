@@ -54,27 +54,27 @@ class TForm1 : public ui::Form {
   const std::array<ui::SkinSlider*, 12>& Sliders() const { return sliders_; }
   const std::array<ui::SkinCheckBox*, 4>& CheckBoxes() const { return checkBoxes_; }
 
-  ui::SkinLabel bsSkinStdLabel2{this};
-  ui::SkinPanel bsSkinPanel1{this};
-  ui::SkinSlider bsSkinSlider1{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider2{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider3{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider4{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider5{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider6{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider7{&bsSkinPanel1};
-  ui::SkinSlider bsSkinSlider8{&bsSkinPanel1};
-  ui::SkinPanel bsSkinPanel2{this};
-  ui::SkinSlider bsSkinSlider9{&bsSkinPanel2};
-  ui::SkinSlider bsSkinSlider10{&bsSkinPanel2};
-  ui::SkinSlider bsSkinSlider11{&bsSkinPanel2};
-  ui::SkinSlider bsSkinSlider12{&bsSkinPanel2};
-  ui::SkinLabel bsSkinStdLabel1{this};
-  ui::SkinLabel bsSkinStdLabel4{this};
-  ui::SkinCheckBox bsSkinCheckRadioBox1{this};
-  ui::SkinCheckBox bsSkinCheckRadioBox2{this};
-  ui::SkinCheckBox bsSkinCheckRadioBox3{this};
-  ui::SkinCheckBox bsSkinCheckRadioBox4{this};
+  ui::Named<ui::SkinLabel> bsSkinStdLabel2{this, "bsSkinStdLabel2"};
+  ui::Named<ui::SkinPanel> bsSkinPanel1{this, "bsSkinPanel1"};
+  ui::Named<ui::SkinSlider> bsSkinSlider1{&bsSkinPanel1, "bsSkinSlider1"};
+  ui::Named<ui::SkinSlider> bsSkinSlider2{&bsSkinPanel1, "bsSkinSlider2"};
+  ui::Named<ui::SkinSlider> bsSkinSlider3{&bsSkinPanel1, "bsSkinSlider3"};
+  ui::Named<ui::SkinSlider> bsSkinSlider4{&bsSkinPanel1, "bsSkinSlider4"};
+  ui::Named<ui::SkinSlider> bsSkinSlider5{&bsSkinPanel1, "bsSkinSlider5"};
+  ui::Named<ui::SkinSlider> bsSkinSlider6{&bsSkinPanel1, "bsSkinSlider6"};
+  ui::Named<ui::SkinSlider> bsSkinSlider7{&bsSkinPanel1, "bsSkinSlider7"};
+  ui::Named<ui::SkinSlider> bsSkinSlider8{&bsSkinPanel1, "bsSkinSlider8"};
+  ui::Named<ui::SkinPanel> bsSkinPanel2{this, "bsSkinPanel2"};
+  ui::Named<ui::SkinSlider> bsSkinSlider9{&bsSkinPanel2, "bsSkinSlider9"};
+  ui::Named<ui::SkinSlider> bsSkinSlider10{&bsSkinPanel2, "bsSkinSlider10"};
+  ui::Named<ui::SkinSlider> bsSkinSlider11{&bsSkinPanel2, "bsSkinSlider11"};
+  ui::Named<ui::SkinSlider> bsSkinSlider12{&bsSkinPanel2, "bsSkinSlider12"};
+  ui::Named<ui::SkinLabel> bsSkinStdLabel1{this, "bsSkinStdLabel1"};
+  ui::Named<ui::SkinLabel> bsSkinStdLabel4{this, "bsSkinStdLabel4"};
+  ui::Named<ui::SkinCheckBox> bsSkinCheckRadioBox1{this, "bsSkinCheckRadioBox1"};
+  ui::Named<ui::SkinCheckBox> bsSkinCheckRadioBox2{this, "bsSkinCheckRadioBox2"};
+  ui::Named<ui::SkinCheckBox> bsSkinCheckRadioBox3{this, "bsSkinCheckRadioBox3"};
+  ui::Named<ui::SkinCheckBox> bsSkinCheckRadioBox4{this, "bsSkinCheckRadioBox4"};
 
  private:
   TForm1Services services_;

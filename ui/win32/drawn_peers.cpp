@@ -435,8 +435,7 @@ class ImagePeer final : public WindowPeer {
 class GridPeer final : public WindowPeer {
  public:
   GridPeer(Win32Backend& b, StringGrid& grid) : WindowPeer(b, grid), grid_(grid) {
-    Create(nullptr, WS_TABSTOP | ScrollStyle(),
-           grid.BorderStyle() == bsSingle ? WS_EX_CLIENTEDGE : 0);
+    Create(nullptr, WS_TABSTOP, grid.BorderStyle() == bsSingle ? WS_EX_CLIENTEDGE : 0);
     UpdateScrollBars();
   }
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
@@ -505,7 +504,6 @@ class GridPeer final : public WindowPeer {
   }
 
  private:
-  DWORD ScrollStyle() const { return 0; }
   static bool KeyOf(WPARAM vk, Key& key) {
     switch (vk) {
       case VK_LEFT: key = Key::Left; return true;

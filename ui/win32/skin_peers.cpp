@@ -43,9 +43,6 @@ class SkinPeerBase : public WindowPeer {
     return ParentColour();
   }
 };
-COLORREF SkinBackground(const SkinPeerBase& peer, HDC dc, const RECT& r) {
-  return peer.Background(dc, r);
-}
 
 class SkinPanelPeer final : public WindowPeer {
  public:
@@ -161,7 +158,7 @@ class SkinSliderPeer final : public SkinPeerBase {
     BufferedPaint paint(hwnd_);
     HDC dc = paint.Dc();
     RECT r = paint.Client();
-    const COLORREF base = SkinBackground(*this, dc, r);
+    const COLORREF base = Background(dc, r);
     const int w = r.right, h = r.bottom;
     const COLORREF dark = Shade(base, 45), light = Tint(base, 60);
     // Groove along the middle.
@@ -247,7 +244,7 @@ class SkinCheckBoxPeer final : public SkinPeerBase {
     BufferedPaint paint(hwnd_);
     HDC dc = paint.Dc();
     RECT r = paint.Client();
-    const COLORREF base = SkinBackground(*this, dc, r);
+    const COLORREF base = Background(dc, r);
     const int size = std::min<int>(13, std::min(r.right, r.bottom));
     RECT box{2, (r.bottom - size) / 2, 2 + size, (r.bottom - size) / 2 + size};
     Box(dc, box, Tint(base, 75), Shade(base, box_.Enabled() ? 40 : 70));
