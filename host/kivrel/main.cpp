@@ -31,6 +31,8 @@
 #include "spectrum_stream.h"
 #include "test_lamps.h"
 #include "web_page.h"
+#include "tune.h"
+#include "settings_names.h"
 
 namespace {
 
@@ -360,6 +362,55 @@ int RunWeb(const CommandLine& line) {
   return rc;
 }
 
+// Tunes the bands to the recordings; the settings file changes only with --write.
+int RunTune(const CommandLine& line) {
+  std::string error;
+  const fs::path path = UserSettingsPath(line, &error);
+  std::error_code ec;
+  const bool exists = !path.empty() && fs::exists(path, ec);
+  std::unique_ptr<SettingsFile> reg;
+  if (line.Write) {
+    reg = OpenRunSettings("tune", line, &error);
+  } else if (exists) {
+    reg = SettingsFile::Open(path, SettingsFile::Mode::ReadOnly, &error);
+  } else if (!line.Settings.empty()) {
+    return Fail("tune", line.Settings + ": no such settings file");
+  } else {
+    reg = LoadPreset(StarterPreset, &error);  // what a first run would start from
+  }
+  if (!reg) return Fail("tune", error);
+
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<StreamFrame> frames;
+  for (const std::string& song : line.Songs) {
+    std::vector<StreamFrame> part;
+    if (!AnalyzeToFrames(song, line.FrameMs, &part, &error)) return Fail("tune", error);
+    frames.insert(frames.end(), part.begin(), part.end());
+  }
+  TuneOptions options;
+  options.LitMinPercent = line.LitMinPercent;
+  options.LitMaxPercent = line.LitMaxPercent;
+  options.FrameMs = line.FrameMs;
+  TuneResult result;
+  if (!TuneBands(*reg, frames, options, &result, &error)) return Fail("tune", error);
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fputs(FormatTuneReport(result, options).c_str(), stdout);
+  std::fflush(stdout);
+  if (!line.Write) {
+    std::fprintf(stderr, "kivrel tune: tuned in %.1f s; nothing written (--write keeps it in %s)\n",
+                 took, path.empty() ? "the settings file" : path.c_str());
+    return ExitOk;
+  }
+  NamedSettings named(*reg);
+  if (!named.Set(result.Assignments, &error)) return Fail("tune", error + "; nothing was changed");
+  if (reg->Dirty() && !reg->Save(&error)) return Fail("tune", "not saved: " + error);
+  if (!reg->LastSaveError().empty()) return Fail("tune", "not saved: " + reg->LastSaveError());
+  std::fprintf(stderr, "kivrel tune: tuned in %.1f s; wrote the bands to %s\n", took,
+               reg->Path().c_str());
+  return ExitOk;
+}
+
 int RunTestLamps(const CommandLine& line) {
   std::string error;
   // Inversion and the port address as a run would use them; the file is never written.
@@ -437,6 +488,7 @@ int main(int argc, char** argv) {
     case Command::Listen: return RunListen(line);
     case Command::Demo: return RunDemo(line);
     case Command::Web: return RunWeb(line);
+    case Command::Tune: return RunTune(line);
   }
   return ExitUsage;
 }

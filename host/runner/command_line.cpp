@@ -75,6 +75,17 @@ constexpr CommandInfo Commands[] = {
      "  --web [ADDR:]PORT where the page is served (default 127.0.0.1:8080)\n"
      "  --output SPEC     as for play (default: none)\n"
      "  --frame-ms N      one silent frame per N ms, 1..1000 (default 20)\n"},
+    {Command::Tune, "tune",
+     "kivrel tune SONG... [--settings FILE] [--lamps-on LO-HI] [--write] [--frame-ms N]",
+     "Finds band ends and sensitivities for the given recordings: every lamp lit for a share of\n"
+     "the time within the range, the lamps following different parts of the music, few short\n"
+     "flickers. The engine runs on the music with the settings' curve, calibration and hold,\n"
+     "and the figures printed are those of a run of the engine with the result. Lamp k follows\n"
+     "band k, from the bass on lamp 1 to the treble on lamp 8.\n"
+     "  --settings FILE   settings file (default as for play)\n"
+     "  --lamps-on LO-HI  the share of the time each lamp is lit, in percent (default 20-50)\n"
+     "  --write           keep the result in the settings file (without it nothing is written)\n"
+     "  --frame-ms N      one spectrum frame per N ms of audio, 1..1000 (default 20)\n"},
     {Command::Settings, "settings",
      "kivrel settings [show | set NAME=VALUE... | reset | import FILE | export FILE]\n"
      "       [--settings FILE] [--preset NAME]",
@@ -132,8 +143,8 @@ std::string_view VersionNumber() { return KIVREL_VERSION; }
 
 std::string UsageLine(Command command) {
   if (command == Command::Help)
-    return "usage: kivrel {play|listen|analyze|simulate|demo|web|settings|test-lamps|sources} ... "
-           "(kivrel --help)";
+    return "usage: kivrel {play|listen|analyze|simulate|demo|web|tune|settings|test-lamps|sources} "
+           "... (kivrel --help)";
   return "usage: " + std::string(Info(command).Usage);
 }
 
@@ -141,7 +152,7 @@ std::string HelpText(std::string_view topic) {
   if (const CommandInfo* c = FindCommand(topic)) {
     std::string text = "usage: " + std::string(c->Usage) + "\n\n" + std::string(c->Help);
     if (c->Cmd != Command::Analyze && c->Cmd != Command::Simulate && c->Cmd != Command::Settings &&
-        c->Cmd != Command::Sources)
+        c->Cmd != Command::Sources && c->Cmd != Command::Tune)
       text += "\n" + std::string(OutputHelpText());
     return text;
   }
@@ -238,7 +249,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
   const std::string cmdName(info->Name);
   bool seenFrameMs = false, seenStepMs = false, seenView = false;
-  bool seenWeb = false;
+  bool seenWeb = false, seenLampsOn = false;
   if (cmd == Command::Web) line.Web = true;
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -273,12 +284,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     const bool takesValue = name == "--settings" || name == "--spectrum" || name == "--output" ||
                             name == "--frame-ms" || name == "--source" || name == "-o" ||
                             name == "--out" || name == "--web" || name == "--preset" ||
-                            name == "--view" || name == "--sink" || name == "--step-ms";
-    const bool flag = name == "--no-sound";
+                            name == "--view" || name == "--sink" || name == "--step-ms" ||
+                            name == "--lamps-on";
+    const bool flag = name == "--no-sound" || name == "--write";
     bool known = false;
     if (name == "--settings")
       known = allowed({Command::Play, Command::Listen, Command::Simulate, Command::Web,
-                       Command::Settings, Command::TestLamps});
+                       Command::Settings, Command::TestLamps, Command::Tune});
     else if (name == "--web")
       known = allowed({Command::Play, Command::Listen, Command::Demo, Command::Web});
     else if (name == "--spectrum")
@@ -287,8 +299,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       known = allowed(
           {Command::Play, Command::Listen, Command::Demo, Command::Web, Command::TestLamps});
     else if (name == "--frame-ms")
-      known = allowed(
-          {Command::Play, Command::Listen, Command::Analyze, Command::Simulate, Command::Web});
+      known = allowed({Command::Play, Command::Listen, Command::Analyze, Command::Simulate,
+                       Command::Web, Command::Tune});
     else if (name == "--source")
       known = allowed({Command::Listen});
     else if (name == "-o" || name == "--out")
@@ -301,12 +313,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       known = allowed({Command::Play, Command::Demo});
     else if (name == "--step-ms")
       known = allowed({Command::TestLamps});
+    else if (name == "--lamps-on" || name == "--write")
+      known = allowed({Command::Tune});
     else if (flag)
       known = allowed({Command::Play, Command::Demo});
     if (!known) return fail(cmd, std::string(info->Name) + ": unknown option '" + name + "'");
     if (flag) {
       if (inlineValue) return fail(cmd, std::string(info->Name) + ": " + name + " takes no value");
-      line.NoSound = true;
+      (name == "--write" ? line.Write : line.NoSound) = true;
       continue;
     }
     if (takesValue && !inlineValue) {
@@ -348,6 +362,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail(cmd, cmdName +
                              ": --step-ms wants a whole number of milliseconds "
                              "from 50 to 10000, not '" +
+                             value + "'");
+    } else if (name == "--lamps-on") {
+      if (seenLampsOn) ok = false;
+      seenLampsOn = true;
+      const std::size_t dash = value.find('-');
+      if (ok &&
+          (dash == std::string::npos ||
+           !ParseWhole(std::string_view(value).substr(0, dash), 0, 100, &line.LitMinPercent) ||
+           !ParseWhole(std::string_view(value).substr(dash + 1), 0, 100, &line.LitMaxPercent) ||
+           line.LitMinPercent >= line.LitMaxPercent))
+        return fail(cmd, cmdName +
+                             ": --lamps-on wants LO-HI, two percentages with LO below HI "
+                             "(such as 20-50), not '" +
                              value + "'");
     } else if (name == "--view") {
       if (seenView) ok = false;
@@ -407,6 +434,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (positional.size() != 1) return fail(cmd, cmdName + ": expects exactly one audio FILE");
       line.Input = positional[0];
       if (line.Out.empty()) return fail(cmd, cmdName + ": -o OUT.spec is required");
+      break;
+    case Command::Tune:
+      if (positional.empty()) return fail(cmd, cmdName + ": expects one or more audio files");
+      line.Songs = positional;
       break;
     case Command::Simulate:
       if (!positional.empty())

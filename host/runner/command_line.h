@@ -24,7 +24,8 @@ enum class Command {
   Settings,
   TestLamps,
   Sources,
-  Web
+  Web,
+  Tune
 };
 
 // The live view of play, listen and demo on the terminal.
@@ -67,6 +68,10 @@ struct CommandLine {
   std::vector<std::string> Assignments;          // settings set: NAME=VALUE...
   std::string File;   // settings import/export: FILE ("-" = standard output for export)
   int StepMs = 1000;  // test-lamps: --step-ms, 50..10000
+  std::vector<std::string> Songs;  // tune: the recordings, played one after another
+  int LitMinPercent = 20;          // tune: --lamps-on LO-HI, percent of the time lit
+  int LitMaxPercent = 50;
+  bool Write = false;  // tune: --write
 };
 
 struct ParseResult {
