@@ -236,7 +236,7 @@ int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
   WarnAboutPortAddress(command, line, host);
   const double durationMs = double(frames.size()) * line.FrameMs;
   Playback playback = StartPlayback(line.NoSound, line.Sink, std::move(audio), durationMs, command);
-  RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop);
+  RunRealTime(host, *playback.Clock, frames, line.FrameMs, g_stop, line.OffsetMs);
   const double heardMs = std::min(playback.Clock->HeardMs(), durationMs);
   if (playback.Player) playback.Player->Stop();
   if (page) page->Stop();
@@ -317,7 +317,7 @@ int RunListen(const CommandLine& line) {
   WarnAboutPortAddress("listen", line, host);
   const auto started = std::chrono::steady_clock::now();
   capture->Start();
-  const bool ok = RunLive(host, *capture, g_stop);
+  const bool ok = RunLive(host, *capture, g_stop, line.OffsetMs);
   capture->Stop();
   if (page) page->Stop();
   outputs->BeginQuit();

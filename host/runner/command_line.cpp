@@ -18,7 +18,7 @@ struct CommandInfo {
 constexpr CommandInfo Commands[] = {
     {Command::Play, "play",
      "kivrel play FILE [--settings FILE | --preset NAME] [--output SPEC]... [--view V]\n"
-     "       [--sink NAME] [--frame-ms N] [--no-sound] [--web [ADDR:]PORT]",
+     "       [--sink NAME] [--frame-ms N] [--no-sound] [--offset-ms N] [--web [ADDR:]PORT]",
      "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in "
      "real\n"
      "time when there is none, and drives the lamps in time with it.\n"
@@ -33,15 +33,19 @@ constexpr CommandInfo Commands[] = {
      "  --sink NAME       the sound server's output to play to (kivrel sources lists them)\n"
      "  --frame-ms N      one spectrum frame per N ms of audio, 1..1000 (default 20)\n"
      "  --no-sound        do not use the sound server, play silently in real time\n"
+     "  --offset-ms N     move the lamps against the sound, -2000..2000 ms: positive later,\n"
+     "                    negative earlier (for lamps that answer late: relays, network)\n"
      "  --web [ADDR:]PORT also serve the settings page (live graph, lamps, every setting) at\n"
      "                    http://ADDR:PORT/ (ADDR defaults to 127.0.0.1, loopback only)\n"},
     {Command::Listen, "listen",
      "kivrel listen [--source NAME] [--settings FILE | --preset NAME] [--output SPEC]...\n"
-     "       [--view V] [--frame-ms N] [--web [ADDR:]PORT]",
+     "       [--view V] [--frame-ms N] [--offset-ms N] [--web [ADDR:]PORT]",
      "Drives the lamps from what the system plays, captured from the sound server's monitor "
      "source.\n"
      "  --source NAME     capture source (default: the monitor of the default output;\n"
      "                    kivrel sources lists them)\n"
+     "  --offset-ms N     show the lamps N ms later, 0..2000 (live sound cannot be looked ahead "
+     "of)\n"
      "  --settings, --preset, --output, --view, --frame-ms, --web as for play\n"},
     {Command::Analyze, "analyze", "kivrel analyze FILE -o OUT.spec [--frame-ms N]",
      "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 "
@@ -59,12 +63,12 @@ constexpr CommandInfo Commands[] = {
      "  --frame-ms N      milliseconds between frames, 1..1000 (default 20)\n"},
     {Command::Demo, "demo",
      "kivrel demo [--preset NAME] [--output SPEC]... [--view V] [--sink NAME] [--no-sound]\n"
-     "       [--web [ADDR:]PORT]",
+     "       [--offset-ms N] [--web [ADDR:]PORT]",
      "Plays the bundled demo clip (synthesized beats and chords) with the bundled demo settings.\n"
      "Your own settings file is neither read nor written (changes made on the page last until\n"
      "the demo ends).\n"
      "  --preset NAME     another bundled preset (starter, first-run)\n"
-     "  --output, --view, --sink as for play (default: terminal)\n"
+     "  --output, --view, --sink, --offset-ms as for play (default: terminal)\n"
      "  --no-sound        do not use the sound server\n"
      "  --web [ADDR:]PORT as for play\n"},
     {Command::Web, "web",
@@ -249,7 +253,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
   const std::string cmdName(info->Name);
   bool seenFrameMs = false, seenStepMs = false, seenView = false;
-  bool seenWeb = false, seenLampsOn = false;
+  bool seenWeb = false, seenLampsOn = false, seenOffset = false;
   if (cmd == Command::Web) line.Web = true;
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -285,7 +289,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             name == "--frame-ms" || name == "--source" || name == "-o" ||
                             name == "--out" || name == "--web" || name == "--preset" ||
                             name == "--view" || name == "--sink" || name == "--step-ms" ||
-                            name == "--lamps-on";
+                            name == "--lamps-on" || name == "--offset-ms";
     const bool flag = name == "--no-sound" || name == "--write";
     bool known = false;
     if (name == "--settings")
@@ -313,6 +317,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       known = allowed({Command::Play, Command::Demo});
     else if (name == "--step-ms")
       known = allowed({Command::TestLamps});
+    else if (name == "--offset-ms")
+      known = allowed({Command::Play, Command::Listen, Command::Demo});
     else if (name == "--lamps-on" || name == "--write")
       known = allowed({Command::Tune});
     else if (flag)
@@ -363,6 +369,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                              ": --step-ms wants a whole number of milliseconds "
                              "from 50 to 10000, not '" +
                              value + "'");
+    } else if (name == "--offset-ms") {
+      if (seenOffset) ok = false;
+      seenOffset = true;
+      const int lowest = cmd == Command::Listen ? 0 : -2000;
+      if (ok && !ParseWhole(value, lowest, 2000, &line.OffsetMs))
+        return fail(cmd, cmdName + ": --offset-ms wants whole milliseconds from " +
+                             std::to_string(lowest) + " to 2000, not '" + value + "'" +
+                             (cmd == Command::Listen
+                                  ? " (live sound cannot be looked ahead of: the offset only "
+                                    "delays the lamps)"
+                                  : ""));
     } else if (name == "--lamps-on") {
       if (seenLampsOn) ok = false;
       seenLampsOn = true;

@@ -72,6 +72,7 @@ struct CommandLine {
   int LitMinPercent = 20;          // tune: --lamps-on LO-HI, percent of the time lit
   int LitMaxPercent = 50;
   bool Write = false;  // tune: --write
+  int OffsetMs = 0;    // play, demo: --offset-ms -2000..2000; listen: 0..2000 (only delays)
 };
 
 struct ParseResult {

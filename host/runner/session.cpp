@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <utility>
 #include <thread>
 
 namespace kivrel::host {
@@ -19,7 +21,7 @@ void RunVirtualClock(PluginSession& session, const std::vector<StreamFrame>& fra
 }
 
 void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<StreamFrame>& frames,
-                 int frameMs, const std::atomic<bool>& stop) {
+                 int frameMs, const std::atomic<bool>& stop, int offsetMs) {
   if (frames.empty() || frameMs < 1) return;
   const uint64_t n = static_cast<uint64_t>(frameMs);
   const uint64_t base = session.Now();
@@ -27,12 +29,21 @@ void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<St
   uint64_t t = 0;        // relative to base: last millisecond run
   std::size_t next = 0;  // next frame to render
   auto next_tick = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point doneAt{};
+  bool sawDone = false;
   while (!stop.load() && !clock.Failed()) {
     const bool done = clock.Done();
-    uint64_t heard = static_cast<uint64_t>(std::max(0.0, std::floor(clock.HeardMs())));
-    if (done) heard = std::max(heard, end);
-    heard = std::min(heard, end);
-    if (next == 0 && heard == 0) {
+    double heardMs = clock.HeardMs();
+    if (done) {
+      // Everything has been heard; a delayed run plays its last lamps out in real time.
+      const auto now = std::chrono::steady_clock::now();
+      if (!sawDone) doneAt = now, sawDone = true;
+      heardMs = std::max(heardMs, double(end)) +
+                std::chrono::duration<double, std::milli>(now - doneAt).count();
+    }
+    const double target = std::floor(heardMs - offsetMs);
+    const uint64_t heard = std::min(static_cast<uint64_t>(std::max(0.0, target)), end);
+    if (next == 0) {
       session.Render(frames[0]);  // t = 0
       next = 1;
     }
@@ -95,8 +106,12 @@ void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& st
       });
 }
 
-bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop) {
+bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop,
+             int delayMs) {
+  const uint64_t delay = static_cast<uint64_t>(std::max(0, delayMs));
   StreamFrame frame{};
+  // Frames waiting for their moment: the millisecond they go to Render, oldest first.
+  std::deque<std::pair<uint64_t, StreamFrame>> waiting;
   bool failed = false;
   FollowRealTime(
       session, stop,
@@ -105,7 +120,11 @@ bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bo
         return !failed;
       },
       [&](uint64_t t, uint64_t now) {
-        if (t == now && capture.TakeFrame(&frame)) session.Render(frame);
+        if (t == now && capture.TakeFrame(&frame)) waiting.emplace_back(now + delay, frame);
+        while (!waiting.empty() && waiting.front().first <= t) {
+          if (waiting.size() == 1 || waiting[1].first > t) session.Render(waiting.front().second);
+          waiting.pop_front();
+        }
       });
   return !failed;
 }

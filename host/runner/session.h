@@ -33,15 +33,22 @@ void RunVirtualClock(PluginSession& session, const std::vector<StreamFrame>& fra
 // they fall due, until every frame has been heard and its slice played out, `stop` is set or the
 // playback fails (the run then ends where the listener is, not at the end of the audio).
 // Sleeps a millisecond at a time in between.
+//
+// `offsetMs` moves the lamps against the sound: the clock runs to what has been heard minus the
+// offset, so a positive offset shows each moment later (the run then ends that much after the
+// audio), and a negative one earlier: the frames of a file are all there, so the engine may look
+// ahead (set-ups whose lamps answer late: relays, network outputs).
 void RunRealTime(PluginSession& session, AudioClock& clock, const std::vector<StreamFrame>& frames,
-                 int frameMs, const std::atomic<bool>& stop);
+                 int frameMs, const std::atomic<bool>& stop, int offsetMs = 0);
 
 // No audio: a silent frame goes to Render every frameMs of real time, and the clock follows real
 // time until `stop` is set, so the timers (engine, running fires, display) run as with music.
 void RunSilence(PluginSession& session, int frameMs, const std::atomic<bool>& stop);
 
-// Live input: every new captured frame goes to Render at once; the clock follows real time
-// until `stop` is set (or capture fails: false then).
-bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop);
+// Live input: every new captured frame goes to Render at once, or `delayMs` later (live sound
+// cannot be looked ahead of, so the offset of a live run only delays); the clock follows real
+// time until `stop` is set (or capture fails: false then).
+bool RunLive(PluginSession& session, PulseCapture& capture, const std::atomic<bool>& stop,
+             int delayMs = 0);
 
 }  // namespace kivrel::host

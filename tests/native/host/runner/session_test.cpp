@@ -87,6 +87,43 @@ TEST(RealTime, AFailedPlaybackEndsTheRunWhereTheListenerIs) {
   EXPECT_EQ(s.log, (Log{"R0", "T1", "R1", "T2", "T3"})) << "not run on to the end of the audio";
 }
 
+// Notes each query of the listener's position in the session's log, so the log shows which
+// frames went to Render before the listener had heard them.
+class LoggingClock : public ScriptedClock {
+ public:
+  LoggingClock(std::vector<double> ms, Log& log) : ScriptedClock(std::move(ms)), log_(log) {}
+  double HeardMs() override {
+    const double ms = ScriptedClock::HeardMs();
+    log_.push_back("Q" + std::to_string(static_cast<int>(ms)));
+    return ms;
+  }
+
+ private:
+  Log& log_;
+};
+
+TEST(RealTime, ANegativeOffsetLooksAheadAndAPositiveOneDelaysToTheEnd) {
+  {
+    RecordingSession s;
+    LoggingClock clock({0, 2, 4}, s.log);
+    std::atomic<bool> stop{false};
+    RunRealTime(s, clock, Numbered(5), 2, stop, -4);
+    EXPECT_EQ(s.log, (Log{"Q0", "R0", "T1", "R1", "T2", "T3", "R2", "T4", "Q2", "T5", "R3", "T6",
+                          "Q4", "T7", "R4", "T8", "Q4", "T9", "T10"}))
+        << "4 ms ahead of the listener, never past the end";
+  }
+  {
+    RecordingSession s;
+    LoggingClock clock({0, 2, 4, 10}, s.log);
+    std::atomic<bool> stop{false};
+    RunRealTime(s, clock, Numbered(5), 2, stop, 4);
+    ASSERT_GE(s.log.size(), 5u);
+    EXPECT_EQ(Log(s.log.begin(), s.log.begin() + 6), (Log{"Q0", "R0", "Q2", "Q4", "Q10", "T1"}))
+        << "4 ms behind the listener";
+    EXPECT_EQ(s.log.back(), "T10") << "the last frames play out after the audio has ended";
+  }
+}
+
 TEST(RealTime, EndsAtOnceWhenStopped) {
   RecordingSession s;
   ScriptedClock clock({0, 1, 2, 3});
