@@ -87,10 +87,13 @@ deb:
 	cp build/deb/kivrel_*.deb dist/
 	@ls dist/kivrel_*.deb
 
-# The real plug-in DLL in the Windows host under Wine, on the demo's spectrum stream.
+# The real plug-in DLL in the Windows host under Wine, on the demo's spectrum stream with the
+# demo's preset (imported into a Wine prefix of its own, so the tests' settings stay apart).
+RUN_PREFIX := $(CURDIR)/$(WIN32)/run-wineprefix
 run-windows: native win32
-	scripts/wine-run.sh $(WIN32)/host/vishost/vishost.exe $(WIN32)/plugin/vis_Kivrel.dll \
-	  $(NATIVE)/host/demo/demo.spec
+	KIVREL_WINEPREFIX=$(RUN_PREFIX) scripts/wine-run.sh regedit /S $(CURDIR)/host/demo/demo.reg
+	KIVREL_WINEPREFIX=$(RUN_PREFIX) scripts/wine-run.sh $(WIN32)/host/vishost/vishost.exe \
+	  $(WIN32)/plugin/vis_Kivrel.dll $(NATIVE)/host/demo/demo.spec
 
 clean:
 	rm -rf build dist

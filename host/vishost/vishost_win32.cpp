@@ -10,6 +10,7 @@
 //     --config-at MS      call Config this many milliseconds after Init
 //     --config-first      call Config once before Init (as the player's preferences do)
 //     --render-thread     call Render from a second thread in bursts, as some hosts do
+//     --help, -h          lists the options
 //
 // A spectrum stream is raw frames of 1152 bytes: channel 0's 576 bins, then channel 1's.
 #include <windows.h>
@@ -40,12 +41,51 @@ struct Options {
   bool RenderThread = false;
 };
 
+constexpr wchar_t UsageLine[] =
+    L"usage: vishost PLUGIN.dll STREAM.spec [--frame-ms N] [--seconds S] [--loop]\n"
+    L"               [--config-at MS] [--config-first] [--render-thread]\n";
+
 int Usage(const wchar_t* error) {
   if (error != nullptr) std::fwprintf(stderr, L"vishost: %ls\n", error);
-  std::fwprintf(stderr,
-                L"usage: vishost PLUGIN.dll STREAM.spec [--frame-ms N] [--seconds S] [--loop]\n"
-                L"               [--config-at MS] [--config-first] [--render-thread]\n");
+  std::fwprintf(stderr, L"%ls", UsageLine);
   return 2;
+}
+
+int Help() {
+  std::fwprintf(stdout,
+                L"%ls\n"
+                L"Loads a visualization plug-in and drives it the way the media player does:\n"
+                L"Init, Render once per frame of the spectrum stream in real time, Quit.\n"
+                L"\n"
+                L"  PLUGIN.dll          the plug-in, e.g. vis_Kivrel.dll\n"
+                L"  STREAM.spec         raw frames of 1152 bytes: channel 0's 576 spectrum\n"
+                L"                      bins, then channel 1's (kivrel analyze makes them)\n"
+                L"  --frame-ms N        milliseconds per frame, 1..1000 (default 20)\n"
+                L"  --seconds S         stop after S seconds (default: the stream's length)\n"
+                L"  --loop              play the stream again and again; needs --seconds\n"
+                L"  --config-at MS      call Config this many milliseconds after Init\n"
+                L"  --config-first      call Config once before Init, as the preferences do\n"
+                L"  --render-thread     call Render from a second thread in bursts\n"
+                L"  --help, -h          this text\n"
+                L"\n"
+                L"Exit codes: 0 done, 1 the plug-in or the stream could not be used,\n"
+                L"2 wrong arguments, 3 the plug-in posted a quit message.\n",
+                UsageLine);
+  return 0;
+}
+
+// The system's words for an error code, without the trailing line break.
+std::wstring ErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = n > 0 && text != nullptr ? std::wstring(text, n) : L"unknown error";
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L' ' || words.back() == L'.'))
+    words.pop_back();
+  return words + L" (error " + std::to_wstring(code) + L")";
 }
 
 bool ParseInt(const wchar_t* text, int lo, int hi, int& out) {
@@ -119,8 +159,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (a == L"--render-thread") {
       o.RenderThread = true;
     } else if (a == L"--help" || a == L"-h") {
-      Usage(nullptr);
-      return 0;
+      return Help();
     } else if (!a.empty() && a[0] == L'-') {
       return Usage((L"unknown option " + a).c_str());
     } else {
@@ -148,10 +187,13 @@ int wmain(int argc, wchar_t** argv) {
   HWND hostWindow = CreateWindowExW(0, L"KivrelVisHost", L"vishost", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                     100, nullptr, nullptr, self, nullptr);
 
+  // No error box of the system's for a missing DLL: the reason goes to standard error.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE lib = LoadLibraryW(o.Plugin.c_str());
   if (lib == nullptr) {
-    std::fwprintf(stderr, L"vishost: cannot load %ls (error %lu)\n", o.Plugin.c_str(),
-                  GetLastError());
+    const DWORD code = GetLastError();
+    std::fwprintf(stderr, L"vishost: cannot load %ls: %ls\n", o.Plugin.c_str(),
+                  ErrorText(code).c_str());
     return 1;
   }
   auto getHeader = reinterpret_cast<VisGetHeaderProc>(
@@ -160,7 +202,12 @@ int wmain(int argc, wchar_t** argv) {
   VisModule* module =
       header != nullptr && header->getModule != nullptr ? header->getModule(0) : nullptr;
   if (module == nullptr) {
-    std::fwprintf(stderr, L"vishost: %ls is not a visualization plug-in\n", o.Plugin.c_str());
+    const wchar_t* why = getHeader == nullptr           ? L"it does not export winampVisGetHeader"
+                         : header == nullptr            ? L"winampVisGetHeader returned no header"
+                         : header->getModule == nullptr ? L"its header has no module getter"
+                                                        : L"it offers no module 0";
+    std::fwprintf(stderr, L"vishost: %ls is not a visualization plug-in: %ls\n", o.Plugin.c_str(),
+                  why);
     FreeLibrary(lib);
     return 1;
   }
