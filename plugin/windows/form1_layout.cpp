@@ -192,10 +192,14 @@ TForm1::TForm1(ui::Application& app, EngineState& state, Form1Services services)
   RadioGroup3.SetItems({"Свет", "Тень"});
   PlaceLabel(Label5, {.left = 6, .top = 60, .caption = "Чувствительность:"});
   PlaceValueLabel(Label7, {.left = 112, .top = 60, .width = 24, .caption = "100"});
-  PlaceTrackBar(TrackBar2, {.left = 2, .top = 74, .width = 146, .min = 0, .max = 100});
+  // Design positions as the value labels show them, so that a stored value that leaves the
+  // slider where it stands (and so changes nothing) still finds the label true.
+  PlaceTrackBar(TrackBar2,
+                {.left = 2, .top = 74, .width = 146, .min = 0, .max = 100, .position = 100});
   PlaceLabel(Label6, {.left = 154, .top = 60, .caption = "Нижний предел:"});
   PlaceValueLabel(Label8, {.left = 252, .top = 60, .width = 24, .caption = "100"});
-  PlaceTrackBar(TrackBar3, {.left = 150, .top = 74, .width = 146, .min = 0, .max = 100});
+  PlaceTrackBar(TrackBar3,
+                {.left = 150, .top = 74, .width = 146, .min = 0, .max = 100, .position = 100});
 
   // ---- Page "ЦМУ" ---------------------------------------------------------------------------
   TabSheet2.SetCaption("ЦМУ");

@@ -233,6 +233,26 @@ TEST(PluginLifecycle, StoredValuesPassThroughTheControls) {
   EXPECT_EQ(rig.StoredDword("Data"), 0x278u);
 }
 
+// Whatever a stored value does to a slider (moves it, or leaves it where the window designed
+// it), the value label beside it shows the position the slider holds.
+TEST(PluginLifecycle, LevelPageLabelsShowWhatTheirSlidersHold) {
+  struct Case {
+    int32_t Sens, DownLimit;
+  };
+  for (const Case c : {Case{100, 0}, Case{0, 100}, Case{37, 63}, Case{-5, 140}, Case{130, -2}}) {
+    Rig rig;
+    rig.registry.inner.AddKey(Key);
+    rig.registry.inner.SetDword(Key, "Sens", static_cast<uint32_t>(c.Sens));
+    rig.registry.inner.SetDword(Key, "DownLimit", static_cast<uint32_t>(c.DownLimit));
+    rig.Init();
+    const TForm1& form = rig.Form();
+    const std::string trace = std::to_string(c.Sens) + "/" + std::to_string(c.DownLimit);
+    EXPECT_EQ(form.Label7.Caption(), std::to_string(form.TrackBar2.Position())) << trace;
+    EXPECT_EQ(form.Label8.Caption(), std::to_string(form.TrackBar3.Position())) << trace;
+    rig.Quit();
+  }
+}
+
 TEST(PluginLifecycle, QuitSavesTheUsersCurveWhileCalibrating) {
   Rig rig;
   rig.Init();                           // first run: mode 1, the user's curve is 250 everywhere

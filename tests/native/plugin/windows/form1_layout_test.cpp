@@ -178,7 +178,7 @@ TEST_F(Form1Layout, RangesAndDesignPositions) {
     const ui::TrackBar& bar;
     int min, max, position;
   } cases[] = {
-      {form.TrackBar1, 0, 500, 0}, {form.TrackBar2, 0, 100, 0}, {form.TrackBar3, 0, 100, 0},
+      {form.TrackBar1, 0, 500, 0}, {form.TrackBar2, 0, 100, 100}, {form.TrackBar3, 0, 100, 100},
       {form.TrackBar4, 0, 19, 0},  {form.TrackBar5, 0, 575, 1}, {form.TrackBar6, 1, 30, 1},
       {form.TrackBar7, 1, 50, 1},
   };
