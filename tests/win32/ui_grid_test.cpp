@@ -97,4 +97,22 @@ TEST_F(GridTest, TypingIntoAnEditableEditReachesTheModel) {
   EXPECT_EQ(form->edits, std::vector<std::string>{"Нет"});
 }
 
+TEST_F(GridTest, CellLinesStandOutFromTheWhiteCells) {
+  wine_support::PumpMessages(100);
+  HWND grid = WindowOf(form->Grid);
+  RECT r;
+  GetWindowRect(grid, &r);
+  auto screen = wine_support::CaptureScreen();
+  ASSERT_TRUE(screen.has_value());
+  const ui::Rect cell = form->Grid.CellRect(1, 1);
+  const uint32_t line = GetSysColor(COLOR_BTNSHADOW);
+  const uint32_t inside = screen->Pixel(r.left + cell.Left + 20, r.top + cell.Top + 2);
+  EXPECT_EQ(inside, 0xFFFFFFu) << "a cell that is not current is white";
+  // The line right of the cell and the one under it.
+  EXPECT_EQ(screen->Pixel(r.left + cell.Right, r.top + cell.Top + 5), line);
+  EXPECT_EQ(screen->Pixel(r.left + cell.Left + 20, r.top + cell.Bottom), line);
+  EXPECT_NE(line, inside);
+  EXPECT_NE(line, static_cast<uint32_t>(GetSysColor(COLOR_BTNFACE)));
+}
+
 }  // namespace

@@ -578,7 +578,8 @@ class GridPeer final : public WindowPeer {
     RECT client = paint.Client();
     FillRect(dc, &client, State().BrushFor(ColourOf(grid_.Colour())));
     const int line = grid_.GridLineWidth();
-    HBRUSH lineBrush = State().BrushFor(ColourOf(clBtnFace));
+    // The scheme's shadow colour: visible between white cells and between button-face ones.
+    HBRUSH lineBrush = State().BrushFor(ColourOf(clBtnShadow));
     HBRUSH fixedBrush = State().BrushFor(ColourOf(clBtnFace));
     const bool focused = GetFocus() == hwnd_;
     HFONT font = CurrentFont();
