@@ -345,6 +345,35 @@ TEST_F(ModalTest, EnterFromAnyNonButtonControlPressesTheDefaultButton) {
   }
 }
 
+TEST_F(ModalTest, ArrowKeysMoveTheSelectionRoundARadioGroup) {
+  std::vector<int> clicks;
+  dialog->Port.SetItemIndex(0);
+  dialog->Port.OnClick = [&](ui::Object&) { clicks.push_back(dialog->Port.ItemIndex()); };
+  struct Step {
+    WPARAM Key;
+    int Selected;
+  };
+  const Step steps[] = {{VK_DOWN, 1}, {VK_RIGHT, 2}, {VK_DOWN, 0}, {VK_UP, 2}, {VK_LEFT, 1}};
+  std::vector<int> focused, checked;
+  RunModal([&](HWND w) {
+    HWND port = WindowOf(dialog->Port);
+    SetFocus(FindWindowExW(port, nullptr, L"Button", L"0x378"));
+    for (const Step& s : steps) {
+      SendMessageW(GetFocus(), WM_KEYDOWN, s.Key, 1);
+      HWND item = FindWindowExW(port, nullptr, L"Button", nullptr);
+      for (int i = 0; item != nullptr; ++i, item = FindWindowExW(port, item, L"Button", nullptr)) {
+        if (GetFocus() == item) focused.push_back(i);
+        if (SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED) checked.push_back(i);
+      }
+    }
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
+  const std::vector<int> expected{1, 2, 0, 2, 1};
+  EXPECT_EQ(clicks, expected) << "each move is a selection, with its click";
+  EXPECT_EQ(focused, expected) << "the focus moves with the selection";
+  EXPECT_EQ(checked, expected) << "exactly the selected item is checked";
+}
+
 TEST_F(ModalTest, EnterOnAFocusedButtonPressesThatButton) {
   const ui::ModalResult result = RunModal([&](HWND w) {
     SetFocus(WindowOf(dialog->Other));

@@ -166,6 +166,19 @@ class RadioGroupPeer final : public GroupPeer {
     (void)item;
     return HandleDialogKey(key);
   }
+  // As in every dialog: the arrows move the focus and the selection to the previous or next
+  // item of the group, round from the last to the first; the move is a user's selection.
+  bool ItemArrow(HWND item, WPARAM key) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (it == items_.end() || !group_.Enabled()) return false;
+    const int n = int(items_.size());
+    const int step = key == VK_UP || key == VK_LEFT ? -1 : 1;
+    const int next = (int(it - items_.begin()) + step + n) % n;
+    SetFocus(items_[std::size_t(next)]);
+    group_.UserSelect(next);
+    SyncChecks();
+    return true;
+  }
 
  protected:
   void SyncMore(Property what) override {
@@ -243,6 +256,10 @@ LRESULT CALLBACK RadioItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE || wp == VK_TAB)) {
     if (auto* group = dynamic_cast<RadioGroupPeer*>(WindowPeer::FromWindow(GetParent(hwnd))))
       if (group->ItemKey(hwnd, wp)) return 0;
+  }
+  if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN || wp == VK_LEFT || wp == VK_RIGHT)) {
+    if (auto* group = dynamic_cast<RadioGroupPeer*>(WindowPeer::FromWindow(GetParent(hwnd))))
+      if (group->ItemArrow(hwnd, wp)) return 0;
   }
   if (msg == WM_CHAR && (wp == VK_RETURN || wp == VK_ESCAPE || wp == VK_TAB)) return 0;
   if (msg == WM_NCDESTROY) {
