@@ -18,6 +18,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::win32::Win32MessageBox messages;
   platform::win32::Win32IniFileSystem iniFiles;
   ui::win32::Win32Backend backend;
+  // The taskbar names the program by the application's title, not by the window's caption.
+  backend.UseApplicationWindow();
   ui::Application app(messages, &backend);
 
   companion::TForm1Services services;

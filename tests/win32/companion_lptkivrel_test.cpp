@@ -292,6 +292,37 @@ TEST_F(LptKivrel, DefaultFileLoadsWithoutErrorAndIsKept) {
   }
 }
 
+// The taskbar shows unowned, visible top-level windows that are no tool windows, under their
+// text: the program's one such window is its application window, titled "LPTKivrel", which
+// owns the form captioned "LPT-Kivrel". Closing it from the taskbar ends the program as the
+// form's own close does, position saved.
+TEST_F(LptKivrel, TheTaskbarNamesTheProgramByItsApplicationTitle) {
+  const std::string source = SourceDir();
+  WriteBytes(kIni, ReadBytes(source + "/companion/Setup.ini"));
+  Program program;
+  ASSERT_TRUE(program.Started());
+  HWND form = program.Window();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  HWND app = GetWindow(form, GW_OWNER);
+  ASSERT_NE(app, nullptr) << "the form is owned, so it has no taskbar button of its own";
+  wchar_t title[64] = {};
+  GetWindowTextW(app, title, 64);
+  EXPECT_EQ(Utf8(title), "LPTKivrel");
+  EXPECT_TRUE(IsWindowVisible(app));
+  EXPECT_EQ(GetWindow(app, GW_OWNER), nullptr);
+  EXPECT_FALSE(GetWindowLongW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  RECT r;
+  GetWindowRect(app, &r);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(r.bottom - r.top, 0);
+
+  PostMessageW(app, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_FALSE(WaitForMessageBox(program.Id(), 200).has_value());
+  EXPECT_EQ(IniValue("Pos", "Left"), "191");
+}
+
 std::string StoredFile() {
   std::string s = "[Pos]\r\nTop=180\r\nLeft=240\r\n[Uroven]\r\n";
   for (int k = 1; k <= 12; ++k)

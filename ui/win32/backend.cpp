@@ -19,6 +19,8 @@ Win32Backend::Win32Backend() {
 
 Win32Backend::~Win32Backend() { state_.reset(); }
 
+void Win32Backend::UseApplicationWindow() { state_->UseApplicationWindow = true; }
+
 EventLoop& Win32Backend::Loop() { return state_->Loop; }
 TimerService& Win32Backend::Timers() { return state_->Loop; }
 DWORD Win32Backend::ThreadId() const { return state_->Thread; }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "application_window.h"
 #include "message_loop.h"
 #include "ui/types.h"
 
@@ -23,6 +24,9 @@ struct BackendState {
   DWORD Thread = 0;
   std::map<std::wstring, HFONT> Fonts;
   std::map<COLORREF, HBRUSH> Brushes;
+  // A program's forms are owned by its application window (see Win32Backend).
+  bool UseApplicationWindow = false;
+  ApplicationWindow AppWindow;
 
   HFONT FontFor(const Font& font);
   HBRUSH BrushFor(COLORREF colour);

@@ -35,10 +35,16 @@ class FormPeer final : public WindowPeer {
     DWORD ex = 0;
     DWORD style = Styles(ex);
     RECT r = Outer(style, ex);
+    if (State().UseApplicationWindow)
+      baseOwner_ = State().AppWindow.OwnerFor(Wide(form.App().Title()));
     CreateWindowExW(ex, classes::Name(classes::Form), CaptionText().c_str(), style, form.Left(),
-                    form.Top(), r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                    form.Top(), r.right - r.left, r.bottom - r.top, baseOwner_, nullptr,
                     ModuleInstance(), this);
+    if (baseOwner_ != nullptr && hwnd_ != nullptr) State().AppWindow.Owned(hwnd_);
     ApplyIcon();
+  }
+  ~FormPeer() override {
+    if (baseOwner_ != nullptr) State().AppWindow.Forget(hwnd_);
   }
 
   void Invalidate(const Rect& area) override {
@@ -309,15 +315,16 @@ class FormPeer final : public WindowPeer {
       if (ownedForModal_) {
         // Owned windows go with their owner: a hidden dialog must not.
         ownedForModal_ = false;
-        SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
+        SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(baseOwner_));
       }
       return;
     }
     if (form_.Modal()) {
       // Owned by the window it was opened over, so it stays above it.
       HWND owner = OwnerWindow();
-      SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
       ownedForModal_ = owner != nullptr;
+      if (owner == nullptr) owner = baseOwner_;
+      SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     }
     if (!shownOnce_) {
       shownOnce_ = true;
@@ -365,6 +372,8 @@ class FormPeer final : public WindowPeer {
   HWND lastFocus_ = nullptr;
   bool shownOnce_ = false;
   bool ownedForModal_ = false;
+  // The application window of a program, or none.
+  HWND baseOwner_ = nullptr;
 };
 
 }  // namespace

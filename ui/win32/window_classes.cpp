@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "application_window.h"
 #include "message_loop.h"
 #include "ui/win32/backend.h"
 #include "window_peer.h"
@@ -40,7 +41,7 @@ const std::wstring& Prefix() {
 }
 const std::wstring& NameOf(Kind kind) {
   static const std::wstring names[] = {Prefix() + L"Form", Prefix() + L"Control",
-                                       Prefix() + L"Loop"};
+                                       Prefix() + L"Loop", Prefix() + L"App"};
   return names[kind];
 }
 }  // namespace
@@ -67,6 +68,11 @@ Use::Use() {
   wc.hCursor = nullptr;
   wc.lpszClassName = Name(Loop);
   RegisterClassExW(&wc);
+  wc.lpfnWndProc = ApplicationWindow::Proc;
+  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = Name(App);
+  RegisterClassExW(&wc);
   registered = true;
 }
 
@@ -90,7 +96,7 @@ void Collect() {
   if (!registered || windows > 0 || making > 0) return;
   HINSTANCE inst = ModuleInstance();
   bool all = true;
-  for (Kind k : {Form, Control, Loop}) all = UnregisterClassW(Name(k), inst) && all;
+  for (Kind k : {Form, Control, Loop, App}) all = UnregisterClassW(Name(k), inst) && all;
   registered = !all;
 }
 }  // namespace classes

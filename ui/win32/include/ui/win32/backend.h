@@ -52,6 +52,11 @@ class Win32Backend final : public ui::Backend {
   Rect DesktopRect() const override;
   const SystemColours& Colours() const override;
 
+  // For a program: its forms are owned by one application window titled with the
+  // application's title, so the taskbar names the program by that title. Call before the
+  // first form is made.
+  void UseApplicationWindow();
+
   DWORD ThreadId() const;
   BackendState& State() { return *state_; }
 
