@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -364,6 +365,122 @@ TEST(PluginRun, PortDialogPicksTheAddressThatQuitSaves) {
   player.Quit();
   player.Play(50);
   EXPECT_EQ(Dword(L"Data"), 0x3BCu);
+  player.Unload();
+  DeleteSettingsKey();
+}
+
+// The columns of `text` drawn in `font` from x = 0 that hold ink, and how far the ink reaches.
+std::vector<bool> InkColumns(HFONT font, const std::wstring& text) {
+  const int w = 600, h = 40;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ oldBitmap = SelectObject(mem, dib);
+  HGDIOBJ oldFont = SelectObject(mem, font);
+  auto* px = static_cast<uint32_t*>(bits);
+  std::fill(px, px + w * h, 0x00FFFFFFu);
+  SetBkMode(mem, TRANSPARENT);
+  RECT r{0, 0, w, h};
+  DrawTextW(mem, text.c_str(), int(text.size()), &r, DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+  GdiFlush();
+  std::vector<bool> ink;
+  for (int x = 0; x < w; ++x) {
+    bool any = false;
+    for (int y = 0; y < h; ++y) any = any || (px[y * w + x] & 0x00FFFFFFu) != 0x00FFFFFFu;
+    if (any) ink.resize(std::size_t(x) + 1, false), ink[std::size_t(x)] = true;
+  }
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBitmap);
+  DeleteDC(mem);
+  DeleteObject(dib);
+  ReleaseDC(nullptr, screen);
+  return ink;
+}
+
+BOOL CALLBACK VisibleTextProc(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<TextSearch*>(lp);
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  if (lstrcmpW(text, s->Text) != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  s->Found = hwnd;
+  return FALSE;
+}
+
+HWND VisibleChildByText(HWND parent, const wchar_t* text) {
+  TextSearch s{text, nullptr};
+  EnumChildWindows(parent, VisibleTextProc, reinterpret_cast<LPARAM>(&s));
+  return s.Found;
+}
+
+BOOL CALLBACK TabsProc(HWND hwnd, LPARAM lp) {
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (lstrcmpiW(cls, WC_TABCONTROLW) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// Picks a page of the settings' page control as a click on its tab does.
+void ShowPage(HWND form, int index) {
+  HWND tabs = nullptr;
+  EnumChildWindows(form, TabsProc, reinterpret_cast<LPARAM>(&tabs));
+  ASSERT_NE(tabs, nullptr);
+  SendMessageW(tabs, TCM_SETCURSEL, index, 0);
+  NMHDR hdr{tabs, UINT_PTR(GetDlgCtrlID(tabs)), UINT(TCN_SELCHANGE)};
+  SendMessageW(GetParent(tabs), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+// Auto-sized labels are as wide as their drawn text: the last glyphs (the colons, the end of a
+// caption) are on the screen, not cut off by the label's own window, whatever font stands in
+// for the designed one.
+TEST(PluginRun, LabelsShowTheEndsOfTheirCaptions) {
+  DeleteSettingsKey();
+  PlayerDriver player;
+  ASSERT_TRUE(player.Load());
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(200);
+  HWND form = FindPluginWindow(FailureCaption);
+  ASSERT_NE(form, nullptr);
+  struct Case {
+    int Page;
+    const wchar_t* Caption;
+  };
+  for (const Case& c :
+       {Case{0, L"Чувствительность:"}, Case{1, L"Чувствительность:"},
+        Case{1, L"Выберите частоту для каждой лампы:"}, Case{2, L"Использовать интервал:"}}) {
+    SCOPED_TRACE(wine_support::Utf8(c.Caption));
+    ShowPage(form, c.Page);
+    player.Play(150);
+    const HWND elsewhere = c.Page == 0 ? VisibleChildByText(form, L"Диапозон") : nullptr;
+    EXPECT_EQ(elsewhere, nullptr) << "the page was changed";
+    // Two labels carry "Чувствительность:": the one on the page shown.
+    HWND label = VisibleChildByText(form, c.Caption);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(IsWindowVisible(label));
+    const std::vector<bool> ink =
+        InkColumns(reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)), c.Caption);
+    ASSERT_GT(ink.size(), 10u);
+    RECT r;
+    GetWindowRect(label, &r);
+    EXPECT_GE(r.right - r.left, int(ink.size())) << "the label is as wide as its ink";
+    auto screen = wine_support::CaptureScreen();
+    ASSERT_TRUE(screen.has_value());
+    // The background beside the text, and the ink of the last glyph on the screen.
+    const uint32_t background = screen->Pixel(r.left + int(ink.size()) + 2, r.top);
+    int drawn = 0;
+    for (int x = int(ink.size()) - 3; x < int(ink.size()); ++x) {
+      if (!ink[std::size_t(x)]) continue;
+      for (int y = r.top; y < r.bottom; ++y)
+        if (screen->Pixel(r.left + x, y) != background) ++drawn;
+    }
+    EXPECT_GT(drawn, 0) << "the end of the caption is on the screen";
+  }
+  wine_support::SaveScreenshot("plugin_labels");
+  player.Quit();
+  player.Play(50);
   player.Unload();
   DeleteSettingsKey();
 }

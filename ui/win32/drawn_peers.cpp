@@ -243,10 +243,12 @@ class LabelPeer final : public WindowPeer {
     if (!label_.AutoSize()) return b;
     std::wstring text = CaptionText();
     if (text.empty()) text = L" ";
-    const RECT r =
-        MeasureText(State().FontFor(label_.Font()), text,
-                    RECT{0, 0, label_.WordWrap() ? std::max(b.Width(), 1) : 0, 0},
-                    DT_EXPANDTABS | DT_NOPREFIX | (label_.WordWrap() ? DT_WORDBREAK : 0));
+    // One line is as wide as its drawn glyphs reach, so the label never clips its own text.
+    const HFONT font = State().FontFor(label_.Font());
+    const RECT r = label_.WordWrap()
+                       ? MeasureText(font, text, RECT{0, 0, std::max(b.Width(), 1), 0},
+                                     DT_EXPANDTABS | DT_NOPREFIX | DT_WORDBREAK)
+                       : MeasureInkedLine(font, text, DT_EXPANDTABS | DT_NOPREFIX);
     const int w = label_.WordWrap() ? b.Width() : r.right;
     int left = b.Left;
     if (!label_.WordWrap()) {
@@ -272,6 +274,8 @@ class LabelPeer final : public WindowPeer {
  private:
   UINT Format() const {
     UINT f = DT_EXPANDTABS;
+    // An auto-sized line already stands where its alignment puts it, as wide as its ink.
+    if (label_.AutoSize() && !label_.WordWrap()) return f | DT_LEFT;
     if (label_.WordWrap()) f |= DT_WORDBREAK;
     switch (label_.Alignment()) {
       case taRightJustify: f |= DT_RIGHT; break;

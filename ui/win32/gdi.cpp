@@ -1,6 +1,7 @@
 #include "gdi.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ui::win32 {
 
@@ -60,6 +61,40 @@ RECT MeasureText(HFONT font, const std::wstring& text, RECT r, UINT format) {
   WindowDc screen(nullptr);
   Selected selected(screen.Get(), font);
   DrawTextW(screen.Get(), text.c_str(), int(text.size()), &r, format | DT_CALCRECT);
+  return r;
+}
+
+RECT MeasureInkedLine(HFONT font, const std::wstring& text, UINT format) {
+  RECT r = MeasureText(font, text, RECT{0, 0, 0, 0}, format);
+  // Room past the advances for the ink to show in: a line height is far more than it needs.
+  const int slack = std::max<int>(8, r.bottom);
+  const int w = r.right + slack, h = std::max<int>(1, r.bottom);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  WindowDc screen(nullptr);
+  void* bits = nullptr;
+  OwnedBitmap dib(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dib || bits == nullptr) return r;
+  MemoryDc mem(screen.Get());
+  Selected selected(mem.Get(), dib.Get());
+  auto* pixels = static_cast<uint32_t*>(bits);
+  std::fill(pixels, pixels + std::size_t(w) * std::size_t(h), 0x00FFFFFFu);
+  RECT area{0, 0, w, h};
+  DrawTextIn(mem.Get(), font, RGB(0, 0, 0), text, area, (format & ~DT_CALCRECT) | DT_LEFT);
+  GdiFlush();
+  for (int x = w - 1; x >= r.right; --x) {
+    for (int y = 0; y < h; ++y) {
+      if ((pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0x00FFFFFFu) != 0x00FFFFFFu) {
+        r.right = x + 1;
+        return r;
+      }
+    }
+  }
   return r;
 }
 

@@ -28,6 +28,9 @@ int TextHeight(HFONT font);
 int TextWidth(HDC dc, HFONT font, const std::wstring& text);
 // The rectangle the text takes (DT_CALCRECT): one line, or wrapped at `r`'s width.
 RECT MeasureText(HFONT font, const std::wstring& text, RECT r, UINT format);
+// The same for one line, widened to whatever the drawn glyphs cover: with a substituted font
+// the glyphs can reach a few pixels past the sum of their advances.
+RECT MeasureInkedLine(HFONT font, const std::wstring& text, UINT format);
 
 // Frames `width` pixels deep, inside `r`, which shrinks by what they take: light at the top and
 // left, dark at the bottom and right for a raised look (the other way round for a lowered one).
