@@ -54,15 +54,7 @@ int RunProgram(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
                       &pi)) {
     return -1;
   }
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &code);
-  } else {
-    TerminateProcess(pi.hProcess, 99);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
+  return FinishProcess(pi, timeoutMs);
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
@@ -169,18 +161,6 @@ std::wstring Difference(const std::set<std::wstring>& before, const std::set<std
   return text;
 }
 
-std::string WriteStream(int frames) {
-  std::string path = Build + "/installer/installer_test.spec";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  for (int k = 0; k < frames; ++k) {
-    unsigned char frame[1152];
-    for (int i = 0; i < 1152; ++i) frame[i] = static_cast<unsigned char>((i * 7 + k * 13) & 0xFF);
-    std::fwrite(frame, 1, sizeof frame, f);
-  }
-  std::fclose(f);
-  return path;
-}
-
 // The installed companion starts, shows its window and no message box, and ends when closed.
 void StartAndCloseCompanion() {
   std::wstring line = Quoted(InstalledCompanion);
@@ -237,9 +217,11 @@ TEST(Installer, InstallsRunsKeepsTheUsersSettingsAndUninstallsCleanly) {
   EXPECT_FALSE(Exists(L"C:\\Program Files\\Winamp\\Plugins\\vis_Kivrel.dll"));
 
   // 2. The installed plug-in runs in the host and keeps its settings in the registry.
-  EXPECT_EQ(RunProgram(Quoted(Wide(Build + "/host/vishost/vishost.exe")) + L" " +
-                       Quoted(InstalledDll) + L" " + Quoted(Wide(WriteStream(50)))),
-            0);
+  EXPECT_EQ(
+      RunProgram(Quoted(Wide(Build + "/host/vishost/vishost.exe")) + L" " + Quoted(InstalledDll) +
+                 L" " +
+                 Quoted(Wide(WriteSpectrumStream(Build + "/installer/installer_test.spec", 50)))),
+      0);
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, SettingsKey));
 
   // 3. The companion starts with its settings file in place.

@@ -122,6 +122,7 @@ HWND FindChildOfSize(HWND form, int w, int h) {
 
 struct TextSearch {
   const wchar_t* Text;
+  bool VisibleOnly;
   HWND Found;
 };
 
@@ -129,14 +130,21 @@ BOOL CALLBACK FindTextProc(HWND hwnd, LPARAM lp) {
   auto* s = reinterpret_cast<TextSearch*>(lp);
   wchar_t text[256] = {};
   GetWindowTextW(hwnd, text, 256);
-  if (lstrcmpW(text, s->Text) != 0) return TRUE;
+  if (lstrcmpW(text, s->Text) != 0 || (s->VisibleOnly && !IsWindowVisible(hwnd))) return TRUE;
   s->Found = hwnd;
   return FALSE;
 }
 
 // The child window (at any depth) whose text is `text`.
 HWND FindChildByText(HWND parent, const wchar_t* text) {
-  TextSearch s{text, nullptr};
+  TextSearch s{text, false, nullptr};
+  EnumChildWindows(parent, FindTextProc, reinterpret_cast<LPARAM>(&s));
+  return s.Found;
+}
+
+// The same among the windows that show (on the page shown, for example).
+HWND VisibleChildByText(HWND parent, const wchar_t* text) {
+  TextSearch s{text, true, nullptr};
   EnumChildWindows(parent, FindTextProc, reinterpret_cast<LPARAM>(&s));
   return s.Found;
 }
@@ -398,21 +406,6 @@ std::vector<bool> InkColumns(HFONT font, const std::wstring& text) {
   DeleteObject(dib);
   ReleaseDC(nullptr, screen);
   return ink;
-}
-
-BOOL CALLBACK VisibleTextProc(HWND hwnd, LPARAM lp) {
-  auto* s = reinterpret_cast<TextSearch*>(lp);
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  if (lstrcmpW(text, s->Text) != 0 || !IsWindowVisible(hwnd)) return TRUE;
-  s->Found = hwnd;
-  return FALSE;
-}
-
-HWND VisibleChildByText(HWND parent, const wchar_t* text) {
-  TextSearch s{text, nullptr};
-  EnumChildWindows(parent, VisibleTextProc, reinterpret_cast<LPARAM>(&s));
-  return s.Found;
 }
 
 BOOL CALLBACK TabsProc(HWND hwnd, LPARAM lp) {

@@ -15,15 +15,7 @@ namespace {
 const std::string Build = KIVREL_BINARY_DIR;
 
 std::string WriteStream(const char* name, int frames) {
-  std::string path = Build + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  for (int k = 0; k < frames; ++k) {
-    unsigned char frame[1152];
-    for (int i = 0; i < 1152; ++i) frame[i] = static_cast<unsigned char>((i * 7 + k * 13) & 0xFF);
-    std::fwrite(frame, 1, sizeof frame, f);
-  }
-  std::fclose(f);
-  return path;
+  return wine_support::WriteSpectrumStream(Build + "/" + name, frames);
 }
 
 struct Started {
@@ -43,16 +35,7 @@ Started StartHost(const std::string& args) {
 
 // Waits for the process and returns its exit code (-1 when it did not end in time).
 int Finish(Started& s, DWORD timeoutMs = 60000) {
-  PROCESS_INFORMATION& pi = s.Info;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &code);
-  } else {
-    TerminateProcess(pi.hProcess, 99);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
+  return wine_support::FinishProcess(s.Info, timeoutMs);
 }
 
 // Runs vishost with the arguments and returns its exit code (-1 when it could not be run or

@@ -217,6 +217,31 @@ void PumpMessages(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
+std::string WriteSpectrumStream(const std::string& path, int frames) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return path;
+  for (int k = 0; k < frames; ++k) {
+    unsigned char frame[1152];
+    for (int i = 0; i < 1152; ++i) frame[i] = static_cast<unsigned char>((i * 7 + k * 13) & 0xFF);
+    std::fwrite(frame, 1, sizeof frame, f);
+  }
+  std::fclose(f);
+  return path;
+}
+
+int FinishProcess(PROCESS_INFORMATION& process, DWORD timeoutMs) {
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, 99);
+    code = static_cast<DWORD>(-1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
   int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,

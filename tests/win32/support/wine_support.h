@@ -46,6 +46,13 @@ struct MessageBoxInfo {
 std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs);
 void DismissMessageBox(HWND box);
 
+// Writes a spectrum stream of `frames` frames of a changing pattern to `path`; returns the path.
+std::string WriteSpectrumStream(const std::string& path, int frames);
+
+// Waits for a started process, closes its handles and returns its exit code; one that has not
+// ended after timeoutMs is terminated, and the result is -1.
+int FinishProcess(PROCESS_INFORMATION& process, DWORD timeoutMs);
+
 // Pumps this thread's messages for the given time.
 void PumpMessages(DWORD ms);
 
