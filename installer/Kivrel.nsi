@@ -289,6 +289,7 @@ Section "un.$(ProgramSection)" UnProgram
   ; with the program gone nothing would ever use it again.
   ReadRegStr $1 HKLM "SYSTEM\CurrentControlSet\Services\${DRIVER_SERVICE}" "ImagePath"
   ${If} $1 == "${COMPANION_DIR}\LPTWDMIO.SYS"
+  ${OrIf} $1 == "\??\${COMPANION_DIR}\LPTWDMIO.SYS"
     nsExec::Exec '"$SYSDIR\sc.exe" stop ${DRIVER_SERVICE}'
     Pop $2
     nsExec::Exec '"$SYSDIR\sc.exe" delete ${DRIVER_SERVICE}'
