@@ -1,7 +1,8 @@
 // One display tick (display arrays, the graph and the indicator strip composed in their bitmaps,
 // without the copies to the screen) against the least a tick must do to the graph: one plain fill
-// of the same bitmap. Each figure is the median of several repetitions, printed at the end beside
-// the fill baseline measured in the same run.
+// of the same bitmap. On music and on white noise (every bin anywhere in 0..250 at every tick).
+// Each figure is the median of several repetitions, printed at the end beside the fill baseline
+// measured in the same run, with the goal: within 3 x the fill.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,20 +23,18 @@ using namespace kivrel;
 
 constexpr int32_t FrameCount = 64;
 
-// Music-like amplitude frames: loud low bins falling towards the top, with a varying ripple.
-const std::vector<BinArray>& Frames() {
-  static const std::vector<BinArray> frames = [] {
-    std::vector<BinArray> f(FrameCount);
-    uint32_t seed = 2024;
-    for (auto& frame : f)
-      for (int32_t i = 0; i < Bins; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const int32_t envelope = FullScale - (i * 200) / Bins;
-        frame[i] = envelope * int32_t((seed >> 24) & 0xFF) / 255;
-      }
-    return f;
-  }();
-  return frames;
+// Amplitude frames: music-like (loud low bins falling towards the top, with a varying ripple)
+// or white noise.
+std::vector<BinArray> MakeFrames(bool noise) {
+  std::vector<BinArray> f(FrameCount);
+  uint32_t seed = 2024;
+  for (auto& frame : f)
+    for (int32_t i = 0; i < Bins; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const int32_t envelope = noise ? FullScale : FullScale - (i * 200) / Bins;
+      frame[i] = envelope * int32_t((seed >> 24) & 0xFF) / 255;
+    }
+  return f;
 }
 
 struct BusyDisplay {
@@ -64,9 +63,10 @@ void BM_FillBaseline(benchmark::State& state) {
   }
 }
 
+// Argument 0: music, 1: white noise.
 void BM_DisplayTick(benchmark::State& state) {
   BusyDisplay d;
-  const auto& frames = Frames();
+  const std::vector<BinArray> frames = MakeFrames(state.range(0) != 0);
   int32_t f = 0;
   for (auto _ : state) {
     d.s.Amplitude = frames[f];
@@ -81,7 +81,7 @@ void BM_DisplayTick(benchmark::State& state) {
 
 constexpr int Repetitions = 15;
 BENCHMARK(BM_FillBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_DisplayTick)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_DisplayTick)->Arg(0)->Arg(1)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 
 }  // namespace
 
@@ -94,13 +94,17 @@ int main(int argc, char** argv) {
 
   const auto& m = reporter.Medians();
   const auto baseline = m.find("BM_FillBaseline");
-  const auto tick = m.find("BM_DisplayTick");
-  if (baseline == m.end() || tick == m.end()) return 0;
-  constexpr double TargetNs = 100000.0;
+  if (baseline == m.end()) return 0;
+  constexpr double Goal = 3.0;
   std::printf("\nmedians beside the canvas baseline (one fill of the graph bitmap, %.1f ns):\n",
               baseline->second);
-  std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (target <= %.0f ns: %s)\n", "display tick",
-              tick->second, tick->second / baseline->second, TargetNs,
-              tick->second <= TargetNs ? "met" : "MISSED");
+  for (const auto& [name, label] : {std::pair{"BM_DisplayTick/0", "display tick, music"},
+                                    std::pair{"BM_DisplayTick/1", "display tick, white noise"}}) {
+    const auto tick = m.find(name);
+    if (tick == m.end()) continue;
+    const double ratio = tick->second / baseline->second;
+    std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (goal <= %.0f x: %s)\n", label, tick->second,
+                ratio, Goal, ratio <= Goal ? "met" : "MISSED");
+  }
   return 0;
 }

@@ -183,6 +183,12 @@ struct EngineState {
   // true while this run holds it open.
   bool PortLibraryOpen = false;
   FillTables Fill{};
+  // What the display last made, so that a display tick redoes only what changed: whether
+  // GraphBitmap holds a composed graph, and the picture and byte of the lamp strip last shown
+  // (null: none yet).
+  bool GraphComposed = false;
+  const void* LampsShownOn = nullptr;
+  uint8_t LampsShownByte = 0;
 
   // Objects. Created and destroyed by the plug-in's Init and Quit (the dialogs by the main
   // window's buttons); these are non-owning references, null while the object does not exist.

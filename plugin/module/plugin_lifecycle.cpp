@@ -42,6 +42,8 @@ int32_t PluginInit(PluginInstance& plugin, const PluginServices& services) {
   run->LampBitmap = std::make_unique<ui::Bitmap>(LampBitmapWidth, LampBitmapHeight);
   state.GraphBitmap = run->GraphBitmap.get();
   state.LampBitmap = run->LampBitmap.get();
+  state.GraphComposed = false;  // new bitmaps and a new window hold nothing yet
+  state.LampsShownOn = nullptr;
   plugin.Run = std::move(run);
 
   // 4. Whether the port may be written.

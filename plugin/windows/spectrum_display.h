@@ -1,8 +1,12 @@
 #pragma once
 // The live graph and the lamp indicators. Each display tick lets the bars and peaks follow the
-// amplitudes, composes the graph in GraphBitmap layer by layer (peaks, bars, band markers, the
-// reference curve, the frame) and the indicator strip in LampBitmap, then copies each to the
-// screen in one operation so the window never shows a half-drawn graph. A tick allocates nothing.
+// amplitudes, composes the graph in GraphBitmap as the layers in order would leave it (peaks,
+// bars, band markers, the reference curve, the frame), in one pass over its rows, and the
+// indicator strip in LampBitmap, then copies each to the screen in one operation so the window
+// never shows a half-drawn graph; a graph that did not change is not composed again, a strip
+// that did not change not copied. A tick
+// allocates nothing, except the first after an edit of the curve that needs more room for its
+// pixels than any before.
 //
 // The bitmaps come from the state (the plug-in's Init creates them); without them nothing is drawn.
 // Values from hand-edited settings (a band outside 0..575, a curve outside 0..250) are drawn where
@@ -21,8 +25,9 @@ inline constexpr ui::Colour CurveColour = ui::clBlue;
 inline constexpr ui::Colour LampOnColour = ui::clYellow;  // also the strip's frame
 inline constexpr ui::Colour LampOffColour = 0x400040;     // dark purple
 
-// Peaks and bars follow the amplitudes, then the two hold counters advance.
-void UpdateDisplayArrays(EngineState& s);
+// Peaks and bars follow the amplitudes, then the two hold counters advance. True when a peak or
+// a bar moved.
+bool UpdateDisplayArrays(EngineState& s);
 // Two vertical lines per band, in the band's colour, bands 1 to 8 in order (band 8 on top).
 void DrawBandMarkers(EngineState& s);
 // The reference curve as one polyline through all 576 points, both ends included.
@@ -37,8 +42,11 @@ void ComposeDisplay(EngineState& s);
 
 // Indicators for the byte into LampBitmap, then copied into the picture control.
 void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte);
-// The whole display tick: ComposeDisplay, then the graph copied onto the window at (GraphLeft,
-// GraphTop) and the indicators into the picture control. Nothing at all unless both bitmaps exist.
+// The display tick: the arrays follow the amplitudes; the graph is composed again when it
+// changed (bars or peaks moved, the curve or a band was edited) and copied onto the window at
+// (GraphLeft, GraphTop), and the indicators go into the picture control when the lamp byte
+// changed. What reaches the screen is what ComposeDisplay composes. Nothing at all unless both
+// bitmaps exist.
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image);
 // The graph area of the window in the button-face colour, as when graphics are switched off.
 void BlankGraphArea(ui::Canvas& window);

@@ -2,29 +2,67 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace ui::win32 {
 
-BITMAPINFO BitmapInfo24(int width, int rows) {
+namespace {
+
+BITMAPINFO BitmapInfo(int width, int rows, WORD bits) {
   BITMAPINFO bmi{};
   bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bmi.bmiHeader.biWidth = width;
   bmi.bmiHeader.biHeight = -rows;  // negative: the first row is the top one
   bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biBitCount = bits;
   bmi.bmiHeader.biCompression = BI_RGB;
   return bmi;
 }
+
+// `count` pixels of blue, green, red bytes as 32-bit words, four at a time from three words.
+void WidenRow(const uint8_t* from, uint32_t* to, int count) {
+  int i = 0;
+  for (; i + 4 <= count; i += 4, from += 12) {
+    uint32_t w[3];
+    std::memcpy(w, from, sizeof w);
+    to[i] = w[0] & 0xFFFFFF;
+    to[i + 1] = (w[0] >> 24) | ((w[1] & 0xFFFF) << 8);
+    to[i + 2] = (w[1] >> 16) | ((w[2] & 0xFF) << 16);
+    to[i + 3] = w[2] >> 8;
+  }
+  for (; i < count; ++i, from += 3)
+    to[i] = uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16;
+}
+
+// The pixels of the last blit, kept for the next: the window layer draws on one thread, and a
+// blit then allocates nothing once the largest area has been seen.
+std::vector<uint32_t>& BlitPixels() {
+  static std::vector<uint32_t> pixels;
+  return pixels;
+}
+
+}  // namespace
+
+BITMAPINFO BitmapInfo24(int width, int rows) { return BitmapInfo(width, rows, 24); }
 
 void BlitBitmap(HDC dc, int x, int y, const ui::Bitmap& bitmap, const Rect& want) {
   Rect area = Intersect(want, bitmap.Bounds());
   if (area.IsEmpty()) return;
   x += area.Left - want.Left;
   y += area.Top - want.Top;
-  // The rows of the area only, starting at its first row.
-  const BITMAPINFO bmi = BitmapInfo24(bitmap.Width(), area.Height());
-  SetDIBitsToDevice(dc, x, y, DWORD(area.Width()), DWORD(area.Height()), area.Left, 0, 0,
-                    UINT(area.Height()), bitmap.Row(area.Top), &bmi, DIB_RGB_COLORS);
+  // The display takes 32-bit pixels as they stand; 24-bit rows it would convert pixel by pixel,
+  // so the area is widened here first, which costs a fraction of that.
+  const int width = area.Width(), rows = area.Height();
+  std::vector<uint32_t>& pixels = BlitPixels();
+  const std::size_t need = std::size_t(width) * std::size_t(rows);
+  if (pixels.size() < need) pixels.resize(need);
+  for (int r = 0; r < rows; ++r)
+    WidenRow(bitmap.Row(area.Top + r) + std::size_t(area.Left) * 3,
+             pixels.data() + std::size_t(r) * std::size_t(width), width);
+  const BITMAPINFO bmi = BitmapInfo(width, rows, 32);
+  SetDIBitsToDevice(dc, x, y, DWORD(width), DWORD(rows), 0, 0, 0, UINT(rows), pixels.data(), &bmi,
+                    DIB_RGB_COLORS);
 }
 
 void StretchBitmap(HDC dc, const RECT& to, const ui::Bitmap& bitmap) {

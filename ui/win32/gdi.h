@@ -15,7 +15,8 @@ namespace ui::win32 {
 // How the GDI reads our pixels: `width` pixels of 24-bit rows, `rows` of them, top-down.
 BITMAPINFO BitmapInfo24(int width, int rows);
 
-// Blits rows of our bitmap: `area` of `bitmap` (clipped to it) to (x, y) of the DC.
+// Blits rows of our bitmap: `area` of `bitmap` (clipped to it) to (x, y) of the DC, as 32-bit
+// pixels (what the display takes without converting), widened into a buffer kept between calls.
 void BlitBitmap(HDC dc, int x, int y, const ui::Bitmap& bitmap, const Rect& area);
 // The whole bitmap stretched over `to`, pixel for pixel without blending.
 void StretchBitmap(HDC dc, const RECT& to, const ui::Bitmap& bitmap);

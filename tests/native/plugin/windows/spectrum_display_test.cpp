@@ -427,6 +427,58 @@ TEST(DisplayTickTest, ComposesWhatComposeDisplayComposes) {
   }
 }
 
+// The graph reaches the window at every tick, composed again only when something moved or was
+// edited (a pixel painted into the graph bitmap stays until then); the strip is copied only when
+// the lamp byte changes (a pixel painted over the picture stays until then).
+TEST(DisplayTickTest, ComposesAndCopiesOnlyWhatChanged) {
+  DisplayState d;
+  d.s.Amplitude.fill(120);
+  ui::Bitmap window(599, 501);
+  ui::Image image(nullptr);
+  image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
+  constexpr ui::Colour Mark = 0x123456;
+  auto mark = [&] {
+    d.graph.Canvas().SetPixel(5, 5, Mark);
+    image.Canvas().SetPixel(5, 5, Mark);
+  };
+  auto recomposed = [&] { return d.graph.Pixel(5, 5) != Mark; };
+  auto onWindow = [&] { return window.Pixel(GraphLeft + 5, GraphTop + 5) == d.graph.Pixel(5, 5); };
+  auto stripShown = [&] { return image.Picture().Pixel(5, 5) == d.lamps.Pixel(5, 5); };
+
+  DisplayTick(d.s, window.Canvas(), image);
+  EXPECT_TRUE(onWindow());
+  EXPECT_TRUE(stripShown());
+  mark();
+  DisplayTick(d.s, window.Canvas(), image);  // nothing moved
+  EXPECT_FALSE(recomposed());
+  EXPECT_TRUE(onWindow()) << "copied all the same";
+  EXPECT_EQ(image.Picture().Pixel(5, 5), Mark);
+
+  d.s.LampByte = 0x80;
+  DisplayTick(d.s, window.Canvas(), image);
+  EXPECT_TRUE(stripShown());
+  EXPECT_FALSE(recomposed());
+
+  d.s.Amplitude[3] = 200;  // a new frame
+  DisplayTick(d.s, window.Canvas(), image);
+  EXPECT_TRUE(recomposed());
+  EXPECT_TRUE(onWindow());
+
+  d.s.Amplitude[3] = 120;  // the bar falls every tick, the peak every fourth
+  for (int tick = 0; tick < 400 && (d.s.FallBars[3] > 120 || d.s.PeakLine[3] > 120); ++tick) {
+    mark();
+    const int32_t bar = d.s.FallBars[3], peak = d.s.PeakLine[3];
+    DisplayTick(d.s, window.Canvas(), image);
+    const bool moved = d.s.FallBars[3] != bar || d.s.PeakLine[3] != peak;
+    ASSERT_EQ(recomposed(), moved) << "tick " << tick;
+    ASSERT_TRUE(onWindow()) << "tick " << tick;
+  }
+  mark();
+  d.s.ThresholdCurve[7] = 33;  // an edit
+  DisplayTick(d.s, window.Canvas(), image);
+  EXPECT_TRUE(recomposed());
+}
+
 TEST(DisplayTickTest, BlankingFillsExactlyTheGraphAreaWithButtonFace) {
   ui::Bitmap window(599, 501);
   window.Canvas().Brush.Colour = 0x123456;

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The plug-in's share of one core inside the Windows host, under Wine: vishost.exe plays the demo
+# spectrum stream in a loop with the real vis_Kivrel.dll (its window shown, graphics on as on a
+# first run), then with the test suite's do-nothing plug-in. For each run the host process's CPU
+# time (user and system) over a window of SECONDS (30 unless KIVREL_CPU_SECONDS says otherwise),
+# as a share of one core; then the difference, against the goal: under 1 % of a core.
+#
+#   plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
+set -uo pipefail
+native=${1:?usage: plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR}
+win32=${2:?usage: plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+seconds=${KIVREL_CPU_SECONDS:-30}
+warmup=3
+goal=1.0
+vishost=$win32/host/vishost/vishost.exe
+spec=$native/host/demo/demo.spec
+prefix=$(cd "$win32" && pwd)/wineprefix
+for f in "$vishost" "$spec" "$win32/plugin/vis_Kivrel.dll" "$win32/tests/standin/vis_idle.dll"; do
+  [ -f "$f" ] || { echo "plugin-cpu-share: $f is missing (make native win32)" >&2; exit 1; }
+done
+ticks=$(getconf CLK_TCK)
+
+# The pid of the host process of this build's Wine prefix, once it runs (empty after 30 s).
+host_pid() {
+  local p
+  for _ in $(seq 300); do
+    for p in $(pgrep -x vishost.exe); do
+      if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+        echo "$p"
+        return
+      fi
+    done
+    sleep 0.1
+  done
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+
+# Prints the host's share of a core, in percent, while it runs the plug-in $1.
+share() {
+  KIVREL_XVFB=${KIVREL_XVFB:-1} "$here/wine-run.sh" "$vishost" "$1" "$spec" --loop \
+    --seconds $((seconds + warmup + 2)) >/dev/null 2>&1 &
+  local runner=$! pid t0 t1 s0 s1
+  pid=$(host_pid)
+  if [ -z "$pid" ]; then
+    wait "$runner"
+    echo "plugin-cpu-share: the host did not start" >&2
+    return 1
+  fi
+  sleep "$warmup"
+  t0=$(cpu_ticks "$pid")
+  s0=$(date +%s.%N)
+  sleep "$seconds"
+  t1=$(cpu_ticks "$pid")
+  s1=$(date +%s.%N)
+  wait "$runner"
+  if [ -z "$t0" ] || [ -z "$t1" ]; then
+    echo "plugin-cpu-share: the host ended early" >&2
+    return 1
+  fi
+  awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$ticks" \
+    'BEGIN { printf "%.2f\n", 100 * (b - a) / hz / (e - s) }'
+}
+
+real=$(share "$win32/plugin/vis_Kivrel.dll") || exit 1
+idle=$(share "$win32/tests/standin/vis_idle.dll") || exit 1
+echo "vishost.exe under Wine, the demo stream for ${seconds} s:"
+echo "  with vis_Kivrel.dll, its window shown:   ${real} % of a core"
+echo "  with the do-nothing plug-in (baseline): ${idle} % of a core"
+awk -v r="$real" -v i="$idle" -v g="$goal" 'BEGIN {
+  d = r - i
+  printf "  the plug-in adds %.2f points = %.2f x the baseline  (goal < %.0f %% of a core: %s)\n",
+         d, (i > 0 ? r / i : 0), g, (d < g ? "met" : "MISSED")
+}'
