@@ -6,6 +6,7 @@
 // each three-minute clip. Each figure is the median of three runs.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -137,8 +138,14 @@ class Launcher {
       argv.push_back(nullptr);
       Result r;
       const auto start = std::chrono::steady_clock::now();
+      // The program's own summary lines would only repeat the table below.
+      posix_spawn_file_actions_t quiet;
+      posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
       pid_t pid = 0;
-      if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+      const int started = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&quiet);
+      if (started == 0) {
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
