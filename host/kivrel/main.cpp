@@ -79,6 +79,15 @@ OutputContext RunOutputs(SettingsFile& settings, ViewKind view = ViewKind::Auto)
   return context;
 }
 
+// The run's silence gate: the settings file's, unless the command line says otherwise (checked
+// when it was parsed).
+void StartSilenceGate(LinuxPluginHost& host, SettingsFile& settings, const CommandLine& line) {
+  SilenceGateSettings gate = ReadSilenceGate(settings);
+  std::string error;
+  if (!line.SilenceGate.empty()) ApplySilenceGateOption(line.SilenceGate, &gate, &error);
+  host.SetSilenceGate(gate);
+}
+
 int Fail(const char* command, const std::string& message) {
   std::fprintf(stderr, "kivrel %s: %s\n", command, message.c_str());
   return ExitFailure;
@@ -187,6 +196,7 @@ int RunSimulate(const CommandLine& line) {
   if (!bytes.Open("-", &error)) return Fail("simulate", error);
   LinuxPluginHost host(*reg, bytes);
   host.Init();
+  StartSilenceGate(host, *reg, line);
   RunVirtualClock(host, frames, line.FrameMs);
   host.SetPortOpen(false);  // only the ticks' bytes: Quit's 0xFF is not part of the record
   host.Quit();
@@ -348,8 +358,10 @@ int RunWeb(const CommandLine& line) {
   auto page = PrepareWebPage(line, *reg, host);
   host.Init();
   if (!StartWebPage("web", page.get(), host, *outputs, &error)) return Fail("web", error);
-  std::fprintf(stderr, "kivrel web: the engine runs on silence; every change is saved to %s "
-               "(Ctrl-C ends)\n", reg->Path().c_str());
+  std::fprintf(stderr,
+               "kivrel web: the engine runs on silence; every change is saved to %s "
+               "(Ctrl-C ends)\n",
+               reg->Path().c_str());
   WarnAboutPortAddress("web", line, host);
   RunSilence(host, line.FrameMs, g_stop);
   page->Stop();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "silence_settings.h"
+
 namespace kivrel::host {
 
 namespace {
@@ -35,6 +37,9 @@ constexpr CommandInfo Commands[] = {
      "  --no-sound        do not use the sound server, play silently in real time\n"
      "  --offset-ms N     move the lamps against the sound, -2000..2000 ms: positive later,\n"
      "                    negative earlier (for lamps that answer late: relays, network)\n"
+     "  --silence-gate G  off, or on[,level=N][,after=MS]: quiet input holds calibration and,\n"
+     "                    after MS, darkens the lamps until the music returns (default: as\n"
+     "                    kept in the settings, silence.gate; off at first)\n"
      "  --web [ADDR:]PORT also serve the settings page (live graph, lamps, every setting) at\n"
      "                    http://ADDR:PORT/ (ADDR defaults to 127.0.0.1, loopback only)\n"},
     {Command::Listen, "listen",
@@ -289,7 +294,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             name == "--frame-ms" || name == "--source" || name == "-o" ||
                             name == "--out" || name == "--web" || name == "--preset" ||
                             name == "--view" || name == "--sink" || name == "--step-ms" ||
-                            name == "--lamps-on" || name == "--offset-ms";
+                            name == "--lamps-on" || name == "--offset-ms" ||
+                            name == "--silence-gate";
     const bool flag = name == "--no-sound" || name == "--write";
     bool known = false;
     if (name == "--settings")
@@ -317,6 +323,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       known = allowed({Command::Play, Command::Demo});
     else if (name == "--step-ms")
       known = allowed({Command::TestLamps});
+    else if (name == "--silence-gate")
+      known =
+          allowed({Command::Play, Command::Listen, Command::Demo, Command::Web, Command::Simulate});
     else if (name == "--offset-ms")
       known = allowed({Command::Play, Command::Listen, Command::Demo});
     else if (name == "--lamps-on" || name == "--write")
@@ -353,7 +362,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       ok = once(line.Preset);
     else if (name == "--sink")
       ok = once(line.Sink);
-    else if (name == "--frame-ms") {
+    else if (name == "--silence-gate") {
+      ok = once(line.SilenceGate);
+      SilenceGateSettings probe;
+      std::string error;
+      if (ok && !ApplySilenceGateOption(value, &probe, &error))
+        return fail(cmd, cmdName + ": " + error);
+    } else if (name == "--frame-ms") {
       if (seenFrameMs) ok = false;
       seenFrameMs = true;
       if (ok && !ParseWhole(value, 1, 1000, &line.FrameMs))

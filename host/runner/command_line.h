@@ -71,8 +71,9 @@ struct CommandLine {
   std::vector<std::string> Songs;  // tune: the recordings, played one after another
   int LitMinPercent = 20;          // tune: --lamps-on LO-HI, percent of the time lit
   int LitMaxPercent = 50;
-  bool Write = false;  // tune: --write
-  int OffsetMs = 0;    // play, demo: --offset-ms -2000..2000; listen: 0..2000 (only delays)
+  bool Write = false;       // tune: --write
+  std::string SilenceGate;  // play, listen, demo, web, simulate: --silence-gate (empty = as stored)
+  int OffsetMs = 0;         // play, demo: --offset-ms -2000..2000; listen: 0..2000 (only delays)
 };
 
 struct ParseResult {

@@ -72,4 +72,12 @@ uint64_t LinuxPluginHost::Now() const { return Running() ? Plugin().Run->App->No
 
 const EngineState& LinuxPluginHost::State() const { return Plugin().State; }
 
+void LinuxPluginHost::SetSilenceGate(const SilenceGateSettings& gate) {
+  SilenceGate& g = Plugin().State.Gate;
+  g.Enabled = gate.On;
+  g.Level = gate.Level;
+  g.AfterTicks = gate.AfterMs;
+  g.QuietTicks = 0;
+}
+
 }  // namespace kivrel::host

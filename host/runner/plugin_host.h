@@ -16,6 +16,7 @@
 #include "platform/shell.h"
 #include "plugin_lifecycle.h"
 #include "session.h"
+#include "silence_settings.h"
 #include "vis_module.h"
 
 namespace kivrel::host {
@@ -80,6 +81,8 @@ class LinuxPluginHost : public PluginSession {
   // Port writes pass (true) or are dropped (false) from now on.
   void SetPortOpen(bool open) { gate_.SetOpen(open); }
   const EngineState& State() const;
+  // The silence gate from now on (an engine tick is 1 ms here, so `AfterMs` counts ticks).
+  void SetSilenceGate(const SilenceGateSettings& gate);
 
  private:
   StderrMessageBox messages_;

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "engine_state.h"
+#include "component_id.h"
 #include "registry_settings.h"
+#include "silence_settings.h"
 
 namespace kivrel::host {
 
@@ -203,6 +205,22 @@ std::vector<SettingInfo> BuildTable() {
              "reference level per bin: a bin at or above it counts as full", FullScale);
   curve->Type = Kind::Curve;
   curve->Elements = Bins;
+
+  // The Linux program's own settings, in its own key: the plug-in never reads them.
+  const std::string program = "Linux program (kept apart from the plug-in's values)";
+  const std::string own(ProgramKey);
+  onOff("silence.gate", program, std::string(SilenceGateValue),
+        "silence stays dark: quiet input holds calibration and, after silence.after, darkens "
+        "every lamp until the music returns",
+        false)
+      ->Key = own;
+  number("silence.level", program, std::string(SilenceLevelValue), 0, SilenceLevelMax, "",
+         "the loudest bin at or below this (the graph's scale 0..250) counts as quiet",
+         SilenceGateSettings{}.Level)
+      ->Key = own;
+  number("silence.after", program, std::string(SilenceAfterValue), 0, SilenceAfterMax, "ms",
+         "quiet this long before the lamps go dark", SilenceGateSettings{}.AfterMs)
+      ->Key = own;
   return t;
 }
 
@@ -294,11 +312,12 @@ std::vector<int32_t>& NamedSettings::Values(const std::string& valueName, int el
   if (it != cache_.end()) return it->second;
   std::vector<int32_t> values(static_cast<std::size_t>(std::max(elements, 1)), 0);
   bool isNumber = elements == 0;
-  std::unique_ptr<platform::RegistryKey> key = registry_.OpenKey(SettingsKeyPath, false);
+  const SettingInfo* s = nullptr;
+  for (const SettingInfo& info : SettingTable())
+    if (info.Value == valueName) s = &info;
+  std::unique_ptr<platform::RegistryKey> key = registry_.OpenKey(
+      s != nullptr && !s->Key.empty() ? s->Key : std::string(SettingsKeyPath), false);
   if (isNumber) {
-    const SettingInfo* s = nullptr;
-    for (const SettingInfo& info : SettingTable())
-      if (info.Value == valueName) s = &info;
     std::optional<uint32_t> v;
     if (key) v = key->ReadDword(valueName);
     values[0] = v ? static_cast<int32_t>(*v) : (s ? s->Missing : 0);
@@ -534,10 +553,15 @@ bool NamedSettings::Set(const std::vector<std::string>& assignments, std::string
   bool any = false;
   for (const auto& [name, changed] : changed_) any = any || changed;
   if (!any) return true;
-  std::unique_ptr<platform::RegistryKey> key = registry_.OpenKey(SettingsKeyPath, true);
-  if (!key) return fail("the settings key cannot be created");
+  std::map<std::string, std::unique_ptr<platform::RegistryKey>> keys;
   for (auto& [name, changed] : changed_) {
     if (!changed) continue;
+    std::string path(SettingsKeyPath);
+    for (const SettingInfo& info : SettingTable())
+      if (info.Value == name && !info.Key.empty()) path = info.Key;
+    std::unique_ptr<platform::RegistryKey>& key = keys[path];
+    if (!key) key = registry_.OpenKey(path, true);
+    if (!key) return fail("the settings key cannot be created");
     const std::vector<int32_t>& v = cache_[name];
     bool ok = true;
     if (numberValue_[name]) {

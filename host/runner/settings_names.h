@@ -43,6 +43,7 @@ struct SettingInfo {
   std::string Unit;     // "ms", "bin", ... or empty
   std::string Meaning;  // one line
   int32_t Missing = 0;  // stored value the plug-in uses when a number value is missing
+  std::string Key;      // the registry key; empty = the plug-in's ("\\KivrelByTorvan")
 };
 
 // Every named setting, in the order `kivrel settings show` lists them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/handle.h"
+#include "silence_gate.h"
 
 namespace ui {
 class Bitmap;
@@ -182,6 +183,8 @@ struct EngineState {
   // Where giveio cannot be opened, a port I/O library the user installed may do the writes;
   // true while this run holds it open.
   bool PortLibraryOpen = false;
+  // Off unless the Linux program switches it on; never stored with the plug-in's settings.
+  SilenceGate Gate;
   FillTables Fill{};
   // What the display last made, so that a display tick redoes only what changed: whether
   // GraphBitmap holds a composed graph, and the picture and byte of the lamp strip last shown

@@ -8,12 +8,19 @@ namespace kivrel {
 using namespace engine_detail;
 
 void EngineTick(EngineState& s, platform::PortOutput& port, int32_t bandSensMax) {
-  const bool capture = CapturesThisTick(s);
+  // Without the gate (the plug-in's case) every tick is Open.
+  const GateState gate = AdvanceSilenceGate(s);
+  const bool capture = gate == GateState::Open && CapturesThisTick(s);
   if (capture) s.HistoryIndex = NextHistoryRow(s.HistoryIndex);
   TakeInSpectrum(s, capture);
-  AdvanceCalibration(s);
+  if (gate == GateState::Open) AdvanceCalibration(s);
 
   s.LampByte = 0;
+  if (gate == GateState::Dark) {
+    DarkenLamps(s);
+    if (s.PortReady) WritePort(s, port, PortByte(s));
+    return;
+  }
   if (s.EffectLevel || s.EffectCMU) {
     FillSums sums;  // on the stack: a tick allocates nothing
     SumFills(s, sums);

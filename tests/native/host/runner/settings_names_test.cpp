@@ -33,7 +33,8 @@ TEST(SettingsNames, EveryStoredValueTheLoadReadsHasAName) {
     if (v.Name == "Job1") continue;  // never read by the plug-in
     EXPECT_TRUE(named.count(v.Name)) << "\"" << v.Name << "\" has no name";
   }
-  EXPECT_EQ(names.size(), 5u + 5 + 4 + 3 * 8 + 8 + 2 + 2 * 5 + 50 + 4);
+  // The plug-in's values, then the Linux program's own three (the silence gate).
+  EXPECT_EQ(names.size(), 5u + 5 + 4 + 3 * 8 + 8 + 2 + 2 * 5 + 50 + 4 + 3);
 }
 
 TEST(SettingsNames, TheFirstRunValuesReadAsTheWindowShowsThem) {
