@@ -7,8 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,8 +146,9 @@ int RunAnalyze(const CommandLine& line) {
                  total > 0 ? 100.0 * done / total : 100.0);
     std::fflush(stderr);
   };
+  CatchStopSignals();  // Ctrl-C leaves an existing output as it was, with no temporary file
   const bool ok = AnalyzeFile(line.Input, line.Out, line.FrameMs, &summary, &error,
-                              showProgress ? progress : AnalyzeProgress{});
+                              showProgress ? progress : AnalyzeProgress{}, 0, &g_stop);
   if (shown) std::fputs("\r\x1b[K", stderr);
   if (!ok) return Fail("analyze", error);
   const double took =
@@ -236,6 +240,9 @@ Playback StartPlayback(bool noSound, const std::string& sink, std::unique_ptr<Au
 int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
                const std::vector<StreamFrame>& frames, std::unique_ptr<AudioSource> audio) {
   std::string error;
+  if (!OutputsSpare(line.Outputs, {{reg.Path(), "the settings file"}, {line.Input, "the input"}},
+                    &error))
+    return Fail(command, error);
   auto outputs = OpenOutputs(line.Outputs, RunOutputs(reg, line.View), &error);
   if (!outputs) return Fail(command, error);
   CatchStopSignals();
@@ -316,6 +323,8 @@ int RunListen(const CommandLine& line) {
     if (!ListSoundDevices(&devices, &why)) return Fail("listen", why);
     return Fail("listen", error + " (kivrel sources lists the capture sources)");
   }
+  if (!OutputsSpare(line.Outputs, {{reg->Path(), "the settings file"}}, &error))
+    return Fail("listen", error);
   auto outputs = OpenOutputs(line.Outputs, RunOutputs(*reg, line.View), &error);
   if (!outputs) return Fail("listen", error);
   CatchStopSignals();
@@ -350,6 +359,8 @@ int RunWeb(const CommandLine& line) {
   if (!reg) return Fail("web", error);
   std::unique_ptr<FanoutOutput> outputs = std::make_unique<FanoutOutput>();
   if (!line.Outputs.empty()) {
+    if (!OutputsSpare(line.Outputs, {{reg->Path(), "the settings file"}}, &error))
+      return Fail("web", error);
     outputs = OpenOutputs(line.Outputs, RunOutputs(*reg), &error);
     if (!outputs) return Fail("web", error);
   }
@@ -475,10 +486,7 @@ int RunSources() {
   return ExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
   ParseResult parsed = ParseCommandLine(args);
   if (!parsed.Ok) {
     std::fprintf(stderr, "kivrel: %s\n%s\n", parsed.Error.c_str(), parsed.Usage.c_str());
@@ -503,4 +511,27 @@ int main(int argc, char** argv) {
     case Command::Tune: return RunTune(line);
   }
   return ExitUsage;
+}
+
+// The last resort: what no command expected (memory exhausted, a library's exception, one on
+// another thread) ends the program with a message and the failure status, never an abort.
+[[noreturn]] void OnTerminate() {
+  std::fputs("kivrel: internal error: the program stopped unexpectedly\n", stderr);
+  std::_Exit(ExitFailure);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::set_terminate(OnTerminate);
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::fputs("kivrel: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kivrel: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fputs("kivrel: internal error\n", stderr);
+  }
+  return ExitFailure;
 }

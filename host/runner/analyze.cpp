@@ -1,6 +1,7 @@
 #include "analyze.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "audio_file.h"
+#include "file_replacement.h"
 #include "spectrum_stream.h"
 
 namespace kivrel::host {
@@ -201,32 +203,39 @@ bool RunRanges(const std::string& audioPath, int frameMs, unsigned threads, std:
 
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
                  AnalyzeSummary* summary, std::string* error, const AnalyzeProgress& progress,
-                 unsigned threads) {
-  // Check the input before creating the output, so a typo leaves no empty stream behind.
+                 unsigned threads, const std::atomic<bool>* stop) {
+  // The input is checked before the output is touched, so a typo leaves no empty stream behind.
   double seconds = 0;
   {
     std::unique_ptr<AudioFileReader> probe = AudioFileReader::Open(audioPath, error);
     if (!probe) return false;
     seconds = probe->DurationSeconds();
   }
+  if (outPath != "-" && SameFile(audioPath, outPath)) {
+    *error = outPath.string() + ": is the input file itself; give the stream another name";
+    return false;
+  }
   SpectrumStreamWriter writer;
   if (!writer.Open(outPath, error)) return false;
   uint64_t frames = 0;
-  bool ok =
+  const bool ok =
       RunRanges(audioPath, frameMs, threads, error, [&](const std::vector<StreamFrame>& batch) {
+        if (stop != nullptr && stop->load()) {
+          *error = "interrupted";
+          return false;
+        }
         frames += batch.size();
         if (!writer.Write(batch, error)) return false;
         if (progress) progress(std::min(double(frames) * frameMs / 1000.0, seconds), seconds);
         return true;
       });
-  ok = writer.Close(error) && ok;
-  if (!ok && outPath != "-") {
-    std::error_code ignored;
-    std::filesystem::remove(outPath, ignored);
-  }
   summary->Frames = frames;
   summary->AudioSeconds = seconds;
-  return ok;
+  if (!ok) {
+    writer.Discard();
+    return false;
+  }
+  return writer.Close(error);
 }
 
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,

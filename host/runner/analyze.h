@@ -1,5 +1,6 @@
 #pragma once
 // `kivrel analyze`: an audio file to its spectrum stream, as fast as decoding allows.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,9 +19,11 @@ struct AnalyzeSummary {
 // How far an analysis has come: seconds of audio done, of the file's total.
 using AnalyzeProgress = std::function<void(double doneSeconds, double totalSeconds)>;
 
-// Decodes `audioPath` and writes its stream to `outPath` ("-" = standard output). On failure
-// returns false with a message, and a partly written output file is removed. `progress`, when
-// given, hears after every time range written.
+// Decodes `audioPath` and writes its stream to `outPath` ("-" = standard output). The stream
+// takes the output's place only when it is complete: on failure, or when `stop` turns true
+// meanwhile, returns false with a message and a file at `outPath` stays as it was. An output
+// that is the input itself (also through a link) is refused. `progress`, when given, hears
+// after every time range written.
 //
 // The file is cut into time ranges of about two seconds, fixed by its length alone; a fixed set
 // of threads (`threads`, 0 = one per core, at most 8) decodes, resamples and frames one range at
@@ -29,7 +32,8 @@ using AnalyzeProgress = std::function<void(double doneSeconds, double totalSecon
 // as one pass over the whole file.
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
                  AnalyzeSummary* summary, std::string* error,
-                 const AnalyzeProgress& progress = nullptr, unsigned threads = 0);
+                 const AnalyzeProgress& progress = nullptr, unsigned threads = 0,
+                 const std::atomic<bool>* stop = nullptr);
 
 // The same into memory (for tests and the players).
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <numeric>
 
 #include "spectrum_analyzer.h"
@@ -30,6 +31,15 @@ std::unique_ptr<AudioFileReader> AudioFileReader::Open(const std::string& path,
   if (info.channels < 1 || info.samplerate < 1) {
     sf_close(f);
     *error = path + ": the file reports no channels or no sample rate";
+    return nullptr;
+  }
+  // A broken or hostile header can claim any rate; outside what recordings use, the resampler
+  // would need tables out of all proportion to the file.
+  if (info.samplerate < MinSourceRate || info.samplerate > MaxSourceRate) {
+    sf_close(f);
+    *error = path + ": a sample rate of " + std::to_string(info.samplerate) +
+             " Hz is not one this program plays (" + std::to_string(MinSourceRate) + " to " +
+             std::to_string(MaxSourceRate) + " Hz)";
     return nullptr;
   }
   std::unique_ptr<AudioFileReader> r(new AudioFileReader());

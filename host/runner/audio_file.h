@@ -13,9 +13,14 @@
 
 namespace kivrel::host {
 
+// The sample rates a file may have: from telephone-grade recordings to the fastest studio rate.
+inline constexpr int MinSourceRate = 1000;
+inline constexpr int MaxSourceRate = 768000;
+
 class AudioFileReader {
  public:
-  // Null with `*error` set when the file is missing or not audio libsndfile can decode.
+  // Null with `*error` set when the file is missing, not audio libsndfile can decode, or has a
+  // sample rate outside MinSourceRate..MaxSourceRate.
   static std::unique_ptr<AudioFileReader> Open(const std::string& path, std::string* error);
   ~AudioFileReader();
 

@@ -12,6 +12,7 @@
 #include "output_gpio.h"
 #include "output_sacn.h"
 #include "output_serial.h"
+#include "file_replacement.h"
 #include "live_view.h"
 #include "platform/posix/dev_port_output.h"
 #include "platform/posix/ppdev_port_output.h"
@@ -233,6 +234,19 @@ bool FanoutOutput::Close(std::string* error) {
 
 void FanoutOutput::Finish() {
   for (auto& o : outputs_) o->EndView();
+}
+
+bool OutputsSpare(const std::vector<OutputSpec>& specs, const std::vector<SparedFile>& spared,
+                  std::string* error) {
+  for (const OutputSpec& spec : specs) {
+    if (spec.Type != OutputSpec::Kind::Bytes || spec.Path == "-") continue;
+    for (const SparedFile& file : spared) {
+      if (file.Path.empty() || !SameFile(spec.Path, file.Path)) continue;
+      *error = "bytes:" + spec.Path + " is " + file.What + "; give the bytes another file";
+      return false;
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,17 @@ struct OutputContext {
   std::atomic<bool>* Stop = nullptr;
   ViewKind View = ViewKind::Auto;  // the terminal view; None = no terminal output
 };
+
+// A file an output must not write over, and what it is to the user ("the settings file").
+struct SparedFile {
+  std::filesystem::path Path;  // empty: nothing to spare
+  std::string What;
+};
+
+// False with a message when a bytes:FILE output names one of `spared` (also through a link):
+// opening it would truncate that file for the whole run.
+bool OutputsSpare(const std::vector<OutputSpec>& specs, const std::vector<SparedFile>& spared,
+                  std::string* error);
 
 // Opens the outputs of the command line, live: the terminal view when none is given, when
 // `terminal` is, or when `view` asks for one; never with ViewKind::None. Null with a message

@@ -57,6 +57,8 @@ std::filesystem::path UserSettingsPath(const CommandLine& line, std::string* err
       line.Settings.empty() ? DefaultSettingsPath() : std::filesystem::path(line.Settings);
   if (path.empty())
     *error = "no settings file: set HOME or XDG_CONFIG_HOME, or give --settings FILE";
+  else if (!line.Settings.empty() && !CheckGivenSettingsPath(path, error))
+    return {};
   return path;
 }
 

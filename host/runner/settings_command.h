@@ -13,7 +13,7 @@
 namespace kivrel::host {
 
 // The settings file a command works on: --settings or the default path; empty with a message
-// when there is neither.
+// when there is neither, or when --settings names no settings file (CheckGivenSettingsPath).
 std::filesystem::path UserSettingsPath(const CommandLine& line, std::string* error);
 
 // The user's settings, created from the starter preset when the file does not exist yet

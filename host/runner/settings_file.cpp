@@ -1,5 +1,8 @@
 #include "settings_file.h"
 
+#include "file_replacement.h"
+#include "platform/link_target.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -92,6 +95,12 @@ struct ParseError {
   std::string What;
 };
 
+// Control characters have no place in a name: the file format could not carry them back.
+bool ValidName(std::string_view name) {
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 std::string EscapeName(std::string_view name) {
   std::string out = "\"";
   for (char c : name) {
@@ -163,6 +172,10 @@ bool ParseValueLine(const LogicalLine& line, SettingsFile::Value* value, ParseEr
     }
     if (!closed) {
       *error = {line.LineAt(0), "the value name has no closing quote"};
+      return false;
+    }
+    if (!ValidName(name)) {
+      *error = {line.LineAt(0), "the value name holds a control character"};
       return false;
     }
   }
@@ -256,48 +269,6 @@ std::string FormatValue(const SettingsFile::Value& v) {
   }
 }
 
-bool ValidName(std::string_view name) {
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text,
-                         std::string* error) {
-  std::string tmpl = path.string() + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    *error = path.string() + ": cannot create a temporary file beside it: " + std::strerror(errno);
-    return false;
-  }
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = path.string() + ": cannot write the settings: " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(name.data());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    *error = path.string() + ": cannot write the settings: " + std::strerror(errno);
-    ::unlink(name.data());
-    return false;
-  }
-  if (::rename(name.data(), path.c_str()) != 0) {
-    *error = path.string() + ": cannot replace the settings file: " + std::strerror(errno);
-    ::unlink(name.data());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace regfile {
@@ -375,21 +346,27 @@ class SettingsFile::FileKey : public RegistryKey {
     return v->Bytes;
   }
   bool WriteDword(std::string_view name, uint32_t value) override {
-    Value* v = Slot(name);
-    if (v == nullptr) return false;
-    v->Kind = RegistryValueKind::Dword;
-    v->Dword = value;
-    v->Bytes.clear();
-    v->RawData.clear();
+    if (!ValidName(name)) return false;
+    const Value* old = Find(name);
+    if (old != nullptr && old->Kind == RegistryValueKind::Dword && old->Dword == value) return true;
+    Value& v = Slot(name);
+    v.Kind = RegistryValueKind::Dword;
+    v.Dword = value;
+    v.Bytes.clear();
+    v.RawData.clear();
     return true;
   }
   bool WriteBinary(std::string_view name, std::span<const uint8_t> data) override {
-    Value* v = Slot(name);
-    if (v == nullptr) return false;
-    v->Kind = RegistryValueKind::Binary;
-    v->Dword = 0;
-    v->Bytes.assign(data.begin(), data.end());
-    v->RawData.clear();
+    if (!ValidName(name)) return false;
+    const Value* old = Find(name);
+    if (old != nullptr && old->Kind == RegistryValueKind::Binary &&
+        std::equal(old->Bytes.begin(), old->Bytes.end(), data.begin(), data.end()))
+      return true;
+    Value& v = Slot(name);
+    v.Kind = RegistryValueKind::Binary;
+    v.Dword = 0;
+    v.Bytes.assign(data.begin(), data.end());
+    v.RawData.clear();
     return true;
   }
 
@@ -400,16 +377,16 @@ class SettingsFile::FileKey : public RegistryKey {
       if (EqualsNoCase(v.Name, name)) return &v;
     return nullptr;
   }
-  // The value to overwrite, appended at the end when new; null for a name the format cannot hold.
-  Value* Slot(std::string_view name) {
-    if (!ValidName(name)) return nullptr;
+  // The value a write changes, appended at the end when new. Only a change marks the store for
+  // saving: writing back what was read leaves the file byte for byte as it was.
+  Value& Slot(std::string_view name) {
     wrote_ = true;
     owner_->dirty_ = true;
-    if (Value* v = Find(name)) return v;
+    if (Value* v = Find(name)) return *v;
     Value fresh;
     fresh.Name = std::string(name);
     TheKey().Values.push_back(std::move(fresh));
-    return &TheKey().Values.back();
+    return TheKey().Values.back();
   }
 
   SettingsFile* owner_;
@@ -434,6 +411,11 @@ std::unique_ptr<SettingsFile> SettingsFile::Open(const std::filesystem::path& pa
   }
   if (std::filesystem::is_directory(path, ec)) {
     *error = path.string() + ": is a folder, not a settings file";
+    return nullptr;
+  }
+  // A FIFO or a device would block the read or never end; and saving would replace it.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    *error = path.string() + ": is not a regular file, so not a settings file";
     return nullptr;
   }
   std::ifstream in(path, std::ios::binary);
@@ -628,7 +610,13 @@ bool SettingsFile::Save(std::string* error) {
       return false;
     }
   }
-  if (!WriteFileAtomically(path_, ToText(), error)) return false;
+  RemoveStaleTemporaries(path_);
+  FileReplacement file;
+  const std::string text = ToText();
+  // A new settings file is the user's own: readable by nobody else.
+  if (!file.Begin(path_, 0600, error) || !file.Write(text.data(), text.size(), error) ||
+      !file.Commit(error))
+    return false;
   dirty_ = false;
   return true;
 }
@@ -640,6 +628,25 @@ void SettingsFile::KeyClosed(bool wrote) {
     lastSaveError_.clear();
   else
     lastSaveError_ = error;
+}
+
+bool CheckGivenSettingsPath(const std::filesystem::path& path, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(path, ec)) return true;
+  const fs::path target = platform::LinkTarget(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) {
+    *error = path.string() + ": no such settings file, and its folder " + folder.string() +
+             " does not exist";
+    return false;
+  }
+  if (target.extension() != ".reg") {
+    *error = path.string() +
+             ": no such settings file (a new one is made only under a name ending in .reg)";
+    return false;
+  }
+  return true;
 }
 
 std::filesystem::path DefaultSettingsPath() {

@@ -99,6 +99,12 @@ bool DecodeText(std::string_view bytes, std::string* utf8);
 std::string FormatHexValue(std::string_view quotedName, std::span<const uint8_t> bytes);
 }  // namespace regfile
 
+// Whether a settings path the user named may be used: an existing file (Open then judges it),
+// or a new name ending in ".reg" in a folder that exists, so that a mistyped folder or a word
+// meant as something else is not quietly made a settings file. False with a message otherwise.
+// Only the default path gets its folders created on first use.
+bool CheckGivenSettingsPath(const std::filesystem::path& path, std::string* error);
+
 // The program's settings file: $XDG_CONFIG_HOME/kivrel/settings.reg, else
 // $HOME/.config/kivrel/settings.reg; empty when neither variable is set to an absolute path.
 std::filesystem::path DefaultSettingsPath();

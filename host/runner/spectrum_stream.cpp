@@ -67,47 +67,46 @@ bool ReadSpectrumStream(const std::filesystem::path& path, std::vector<StreamFra
   return true;
 }
 
-SpectrumStreamWriter::~SpectrumStreamWriter() {
-  std::string ignored;
-  Close(&ignored);
-}
+SpectrumStreamWriter::~SpectrumStreamWriter() { Discard(); }
 
 bool SpectrumStreamWriter::Open(const std::filesystem::path& path, std::string* error) {
+  Discard();
   name_ = path.string();
-  if (name_ == "-") {
-    file_ = stdout;
-    isStdout_ = true;
-  } else {
-    file_ = std::fopen(name_.c_str(), "wb");
-    if (file_ == nullptr) {
-      *error = name_ + ": cannot be written: " + std::strerror(errno);
-      return false;
-    }
-  }
-  if (!isStdout_) {
-    buffer_.resize(1 << 20);
-    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
-  }
+  isStdout_ = name_ == "-";
+  if (!isStdout_ && !file_.Begin(path, 0666, error)) return false;
+  open_ = true;
   return true;
 }
 
 bool SpectrumStreamWriter::Write(const std::vector<StreamFrame>& frames, std::string* error) {
   if (frames.empty()) return true;
-  if (file_ == nullptr ||
-      std::fwrite(frames.data(), FrameBytes, frames.size(), file_) != frames.size()) {
-    *error = name_ + ": write error: " + std::strerror(errno);
+  if (!open_) {
+    *error = name_ + ": write error: the stream is not open";
+    return false;
+  }
+  if (!isStdout_) return file_.Write(frames.data(), frames.size() * FrameBytes, error);
+  if (std::fwrite(frames.data(), FrameBytes, frames.size(), stdout) != frames.size()) {
+    *error = "standard output: write error: " + std::string(std::strerror(errno));
     return false;
   }
   return true;
 }
 
 bool SpectrumStreamWriter::Close(std::string* error) {
-  if (file_ == nullptr) return true;
-  bool ok = std::fflush(file_) == 0;
-  if (!isStdout_) ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (!ok) *error = name_ + ": write error: " + std::strerror(errno);
-  return ok;
+  if (!open_) return true;
+  open_ = false;
+  if (!isStdout_) return file_.Commit(error);
+  if (std::fflush(stdout) != 0) {
+    *error = "standard output: write error: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+void SpectrumStreamWriter::Discard() {
+  if (open_ && isStdout_) std::fflush(stdout);
+  open_ = false;
+  file_.Discard();
 }
 
 }  // namespace kivrel::host

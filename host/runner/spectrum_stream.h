@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_replacement.h"
 #include "spectrum_analyzer.h"
 
 namespace kivrel::host {
@@ -21,24 +22,28 @@ bool CheckSpectrumStreamSize(uint64_t size, const std::string& what, std::string
 bool ReadSpectrumStream(const std::filesystem::path& path, std::vector<StreamFrame>* frames,
                         std::string* error);
 
-// Writes frames to a file ("-" = standard output) through a large buffer.
+// Writes frames to a file ("-" = standard output). A file is written beside its path and takes
+// the path's place only at Close (see FileReplacement), so an existing stream or any other file
+// of that name stays as it was until the new stream is complete.
 class SpectrumStreamWriter {
  public:
   SpectrumStreamWriter() = default;
-  ~SpectrumStreamWriter();
+  ~SpectrumStreamWriter();  // a writer never closed discards what it wrote
   SpectrumStreamWriter(const SpectrumStreamWriter&) = delete;
   SpectrumStreamWriter& operator=(const SpectrumStreamWriter&) = delete;
 
   bool Open(const std::filesystem::path& path, std::string* error);
   bool Write(const std::vector<StreamFrame>& frames, std::string* error);
-  // Flushes and closes; false when anything failed to reach the file.
+  // Flushes and puts the file in place; false when anything failed to reach the file.
   bool Close(std::string* error);
+  // Drops what was written; a file at the path stays as it was.
+  void Discard();
 
  private:
-  std::FILE* file_ = nullptr;
   bool isStdout_ = false;
+  bool open_ = false;
   std::string name_;
-  std::vector<char> buffer_;
+  FileReplacement file_;
 };
 
 }  // namespace kivrel::host

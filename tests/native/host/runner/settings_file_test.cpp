@@ -1,7 +1,10 @@
 // The settings file in the registry editor's export format: round trip of the 26 values, a
 // Windows UTF-16 export, refusal of malformed files with nothing overwritten.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -231,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{WithHead("\"Sens\"=word:1\n"), 4, "unknown value type"},
         Malformed{WithHead("\"Sens\"=-\n"), 4, "deleting"},
         Malformed{WithHead("[HKEY_CURRENT_USER\\Broken\n"), 4, "']'"},
-        Malformed{WithHead("\"Name\"=\"unterminated\n"), 4, "quoted"}));
+        Malformed{WithHead("\"Name\"=\"unterminated\n"), 4, "quoted"},
+        Malformed{WithHead("\"Se\x01ns\"=dword:1\n"), 4, "control character"},
+        Malformed{WithHead("\"Sens\"=dword:1\n\"Spe\red\"=dword:2\n"), 5, "control character"}));
 
 TEST(RegFile, AUtf16FileWithABrokenSurrogateIsRefused) {
   TempDir dir;
@@ -269,6 +274,107 @@ TEST(RegFile, ReadOnlyStoreTakesWritesInMemoryAndNeverTouchesTheFile) {
     reg->OpenKey("\\KivrelByTorvan", true)->WriteDword("Sens", 1);
   }
   EXPECT_FALSE(fs::exists(none));
+}
+
+// Saving over the user's file: the writes of a Quit, and what the file looks like afterwards.
+class RegFileSave : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteAll(file_, original_); }
+  // Opens the file, writes Sens (and the other values unchanged), closes the key.
+  std::string QuitWriting(uint32_t sens, const fs::path& path) {
+    std::string error;
+    auto reg = SettingsFile::Open(path, SettingsFile::Mode::ReadWrite, &error);
+    if (!reg) return "open: " + error;
+    {
+      auto key = reg->OpenKey("\\KivrelByTorvan", true);
+      key->WriteDword("Sens", sens);
+      key->WriteBinary("CMU", std::vector<uint8_t>{0, 0, 0, 0, 7, 0, 0, 0});
+    }
+    return reg->LastSaveError();
+  }
+  TempDir dir_;
+  const fs::path file_ = dir_ / "settings.reg";
+  const std::string original_ =
+      "REGEDIT4\n; the user's own comment\n[HKEY_CURRENT_USER\\KivrelByTorvan]\n"
+      "\"Sens\"=dword:a\n\"CMU\"=hex:00,00,00,00,07,00,00,00\n";
+};
+
+TEST_F(RegFileSave, WritingBackWhatWasReadLeavesTheFileByteForByte) {
+  EXPECT_EQ(QuitWriting(10, file_), "");
+  EXPECT_EQ(ReadAll(file_), original_) << "comments, spelling and line ends kept";
+
+  // A Windows export in UTF-16 keeps its encoding too.
+  const std::string utf16 = Utf16(
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\KivrelByTorvan]\r\n"
+      "\"Sens\"=dword:0000000a\r\n\"CMU\"=hex:00,00,00,00,07,00,00,00\r\n");
+  WriteAll(file_, utf16);
+  EXPECT_EQ(QuitWriting(10, file_), "");
+  EXPECT_EQ(ReadAll(file_), utf16);
+
+  EXPECT_EQ(QuitWriting(11, file_), "");
+  EXPECT_NE(ReadAll(file_).find("\"Sens\"=dword:0000000b"), std::string::npos) << "a change saves";
+}
+
+TEST_F(RegFileSave, AReadOnlyFileIsRefusedAndKept) {
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string error = QuitWriting(11, file_);
+  EXPECT_EQ(error, file_.string() + " is read-only");
+  EXPECT_EQ(ReadAll(file_), original_);
+  EXPECT_EQ(fs::status(file_).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator{}), 1)
+      << "no temporary file left beside it";
+}
+
+TEST_F(RegFileSave, ALinkIsWrittenThroughAndTheModeKept) {
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(dir_ / "elsewhere");
+  const fs::path link = dir_ / "elsewhere" / "link.reg";
+  fs::create_symlink("../settings.reg", link);
+  EXPECT_EQ(QuitWriting(11, link), "");
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+  EXPECT_NE(ReadAll(file_).find("dword:0000000b"), std::string::npos) << "its target changed";
+  EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(RegFileSave, AStaleTemporaryFileOfAnInterruptedSaveIsCleanedUp) {
+  const fs::path stale = dir_ / "settings.reg.tmp-AbC123", fresh = dir_ / "settings.reg.tmp-XyZ789",
+                 other = dir_ / "notes.reg.tmp-AbC123";
+  for (const fs::path& p : {stale, fresh, other}) WriteAll(p, "half a save");
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(stale, hourAgo);
+  fs::last_write_time(other, hourAgo);
+  EXPECT_EQ(QuitWriting(11, file_), "");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh)) << "a save in progress elsewhere is left alone";
+  EXPECT_TRUE(fs::exists(other)) << "another file's temporary is not ours";
+}
+
+TEST(RegFile, AGivenPathMustBeASettingsFileOrANewRegFileInAnExistingFolder) {
+  TempDir dir;
+  WriteAll(dir / "old.txt", "REGEDIT4\n");
+  struct Case {
+    fs::path Path;
+    bool Accepted;
+    std::string Says;
+  } cases[] = {
+      {dir / "new.reg", true, ""},
+      {dir / "old.txt", true, ""},  // an existing file: Open judges its content
+      {dir / "demo", false, "ending in .reg"},
+      {dir / "missing" / "new.reg", false, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(CheckGivenSettingsPath(c.Path, &error), c.Accepted) << c.Path;
+    EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "missing")) << "no folder is made";
+  }
+
+  ASSERT_EQ(::mkfifo((dir / "fifo.reg").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(SettingsFile::Open(dir / "fifo.reg", SettingsFile::Mode::ReadWrite, &error))
+      << "a FIFO would block the read";
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(RegFile, OpeningAMissingKeyWithoutCreateGivesNull) {
