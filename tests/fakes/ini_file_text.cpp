@@ -1,5 +1,7 @@
 #include "fakes/ini_file_text.h"
 
+#include "platform/link_target.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -112,13 +114,21 @@ std::string StripQuotes(std::string_view v) {
 bool Save(const std::string& path, bool exists, const std::string& bytes) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  // Through a symbolic link to the file it names, so the link stays a link.
+  const fs::path target = LinkTarget(fs::path(path));
+  fs::perms mode = fs::perms::unknown;
   if (exists) {
-    // A file we may not write stays as it is, even where its folder would allow a rename.
-    std::FILE* probe = std::fopen(path.c_str(), "r+b");
+    // A file we may not write stays as it is, even where its folder would allow a rename (and
+    // when the writer's rights would let it open any file).
+    mode = fs::status(target, ec).permissions();
+    if (ec) return false;
+    constexpr fs::perms anyWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((mode & anyWrite) == fs::perms::none) return false;
+    std::FILE* probe = std::fopen(target.string().c_str(), "r+b");
     if (!probe) return false;
     std::fclose(probe);
   }
-  const fs::path target(path);
   fs::path temp = target;
   temp += ".tmp~";
   {
@@ -131,6 +141,12 @@ bool Save(const std::string& path, bool exists, const std::string& bytes) {
       fs::remove(temp, ec);
       return false;
     }
+  }
+  // The new file keeps the old one's permissions (a private 0600 stays private).
+  if (exists) fs::permissions(temp, mode, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
   }
   fs::rename(temp, target, ec);
   if (ec) {

@@ -221,6 +221,25 @@ TEST(IniFileText, RefusedWritesChangeNothing) {
   EXPECT_FALSE(platform::IniFileText(dir.File("folder.ini")).WriteString("Pos", "Top", "1"));
   EXPECT_FALSE(platform::IniFileText(dir.File("no/Setup.ini")).WriteString("Pos", "Top", "1"));
   EXPECT_FALSE(fs::exists(dir.File("no")));
+
+  // A read-only file stays as it is, whoever writes (root could open it for writing).
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(ini.WriteString("Pos", "Top", "2"));
+  EXPECT_EQ(ReadAll(path), "[Pos]\r\nTop=1\r\n");
+}
+
+TEST(IniFileText, AWriteKeepsThePermissionsAndGoesThroughALink) {
+  TempDir dir;
+  const std::string path = dir.File("Setup.ini"), link = dir.File("link.ini");
+  WriteAll(path, "[Pos]\r\nTop=1\r\n");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("Setup.ini", link);
+  EXPECT_TRUE(platform::IniFileText(link).WriteString("Pos", "Top", "2"));
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+  EXPECT_EQ(ReadAll(path), "[Pos]\r\nTop=2\r\n");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+      << "a private file stays private";
+  EXPECT_FALSE(fs::exists(dir.File("Setup.ini.tmp~")));
 }
 
 }  // namespace
