@@ -478,6 +478,87 @@ TEST(PluginRun, LabelsShowTheEndsOfTheirCaptions) {
   DeleteSettingsKey();
 }
 
+// An icon's colour and mask pixels, as 32-bit values row by row from the top.
+std::vector<uint32_t> IconPixels(HICON icon) {
+  std::vector<uint32_t> pixels;
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return pixels;
+  HDC screen = GetDC(nullptr);
+  for (HBITMAP bitmap : {info.hbmColor, info.hbmMask}) {
+    BITMAP bm{};
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof bm, &bm) == 0) continue;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = -bm.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> rows(static_cast<std::size_t>(bm.bmWidth) * bm.bmHeight);
+    GetDIBits(screen, bitmap, 0, bm.bmHeight, rows.data(), &bi, DIB_RGB_COLORS);
+    pixels.insert(pixels.end(), rows.begin(), rows.end());
+    DeleteObject(bitmap);
+  }
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+std::vector<uint32_t> IconFilePixels(const char* name) {
+  const std::string path = std::string(KIVREL_SOURCE_DIR) + "/plugin/windows/" + name;
+  HICON icon = static_cast<HICON>(LoadImageW(nullptr, wine_support::Wide(path).c_str(), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), LR_LOADFROMFILE));
+  std::vector<uint32_t> pixels = IconPixels(icon);
+  if (icon != nullptr) DestroyIcon(icon);
+  return pixels;
+}
+
+// Each window shows the picture of its own icon file: the About window's images must not be
+// lost to the main window's in the DLL's resources.
+TEST(PluginRun, TheMainAndAboutWindowsShowTheirOwnIcons) {
+  DeleteSettingsKey();
+  PlayerDriver player;
+  ASSERT_TRUE(player.Load());
+  ASSERT_EQ(player.Init(), 0);
+  player.Play(200);
+  HWND form = FindPluginWindow(FailureCaption);
+  ASSERT_NE(form, nullptr);
+  HWND button = FindChildByText(form, L"О программе");
+  ASSERT_NE(button, nullptr);
+
+  std::vector<uint32_t> about;
+  std::thread user([&] {
+    // Top-level windows only: the button of the same text is not one.
+    HWND dialog =
+        wine_support::WaitForWindow(nullptr, L"О программе", GetCurrentProcessId(), 15000);
+    if (dialog == nullptr) return;
+    about = IconPixels(reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)));
+    HWND ok = FindChildByText(dialog, L"Ok");
+    if (ok != nullptr)
+      SendMessageW(ok, BM_CLICK, 0, 0);
+    else
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  player.Play(1000);
+  user.join();
+  const std::vector<uint32_t> main =
+      IconPixels(reinterpret_cast<HICON>(SendMessageW(form, WM_GETICON, ICON_BIG, 0)));
+
+  const std::vector<uint32_t> mainFile = IconFilePixels("form1.ico");
+  const std::vector<uint32_t> aboutFile = IconFilePixels("form2.ico");
+  ASSERT_FALSE(mainFile.empty());
+  ASSERT_NE(mainFile, aboutFile) << "the two icon files differ";
+  ASSERT_FALSE(about.empty()) << "the About window opened with an icon";
+  EXPECT_EQ(main, mainFile);
+  EXPECT_EQ(about, aboutFile) << "the About window shows its own icon, not the lamp icon";
+  player.Quit();
+  player.Play(50);
+  player.Unload();
+  DeleteSettingsKey();
+}
+
 // The plug-in run headless in this process, on fakes and the given settings store.
 struct HeadlessTwin {
   explicit HeadlessTwin(platform::Registry& registry) {
