@@ -126,9 +126,9 @@ bool ParseHexList(const LogicalLine& line, std::size_t begin, std::vector<uint8_
     std::size_t tokenStart = i;
     int value = 0;
     int digits = 0;
+    // Digits past the second are counted, not added: a long run of them must not overflow.
     while (i < t.size() && HexDigit(t[i]) >= 0) {
-      value = value * 16 + HexDigit(t[i]);
-      ++digits;
+      if (++digits <= 2) value = value * 16 + HexDigit(t[i]);
       ++i;
     }
     if (digits == 0 || digits > 2) {

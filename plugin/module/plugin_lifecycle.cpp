@@ -56,6 +56,9 @@ int32_t PluginInit(PluginInstance& plugin, const PluginServices& services) {
 
   // 5. The settings, with the first-run defaults written when the key is new.
   if (services.Registry != nullptr) LoadSettings(form, state, *services.Registry);
+
+  // 6. An address that is no parallel port's is not written at all.
+  RefuseSystemBoardAddress(state, [&form](std::string_view caption) { form.SetCaption(caption); });
   return 0;
 }
 

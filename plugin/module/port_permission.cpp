@@ -37,6 +37,13 @@ void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
     setCaption(std::string(PluginTitle) + std::string(PortFailureNote));
 }
 
+void RefuseSystemBoardAddress(EngineState& state,
+                              const std::function<void(std::string_view)>& setCaption) {
+  if (state.PortAddress >= LowestParallelPortAddress || !state.PortReady) return;
+  state.PortReady = false;
+  if (setCaption) setCaption(std::string(PluginTitle) + std::string(PortFailureNote));
+}
+
 void ReleasePortAccess(EngineState& state, platform::PortAccessSystem& system,
                        platform::PortOutput& port) {
   if (state.GiveIoHandle != platform::InvalidHandle) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whether the plug-in may write the parallel port directly, decided once per run at Init, and
 // the release at Quit that leaves all eight data lines high.
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -23,6 +24,16 @@ platform::DeviceOpenRequest GiveIoOpenRequest();
 // and the window caption gets the failure text.
 void DecidePortAccess(EngineState& state, platform::PortAccessSystem& system,
                       const std::function<void(std::string_view)>& setCaption);
+
+// The lowest address a parallel port has: below it sit the system board's own devices (the DMA
+// and interrupt controllers, the timer, the keyboard controller), which a write can hang.
+inline constexpr uint16_t LowestParallelPortAddress = 0x100;
+
+// Once the settings are loaded: a PortAddress below LowestParallelPortAddress (a hand-edited
+// "Data", or 0 when no settings could be read) is treated as port access that failed, so
+// neither the ticks nor Quit write anywhere: PortReady false and the failure text in the caption.
+void RefuseSystemBoardAddress(EngineState& state,
+                              const std::function<void(std::string_view)>& setCaption);
 
 // Closes GiveIoHandle when one is open (and forgets it), then writes 0xFF to the data port at
 // PortAddress when PortReady, whatever the inversion setting; a port library goes last, after

@@ -1,12 +1,24 @@
 #include "settings_load.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "form1.h"
 #include "registry_settings.h"
+#include "running_fires.h"
 
 namespace kivrel {
+
+namespace {
+
+// A slider position computed from a stored number: in 64 bits, so an extreme hand-edited value
+// cannot overflow, then brought into the slider's range as a user's drag would be.
+int SliderPosition(const ui::TrackBar& bar, int64_t position) {
+  return static_cast<int>(std::clamp<int64_t>(position, bar.Min(), bar.Max()));
+}
+
+}  // namespace
 
 bool LoadSettings(TForm1& form, EngineState& state, platform::Registry& registry) {
   CreateSettingsIfMissing(state, registry);
@@ -33,7 +45,8 @@ bool LoadSettings(TForm1& form, EngineState& state, platform::Registry& registry
 
   // 4, 5. Step width and lower limit.
   state.Sens = v.Sens;
-  form.TrackBar2.SetPosition(form.TrackBar2.Max() - state.Sens);
+  form.TrackBar2.SetPosition(
+      SliderPosition(form.TrackBar2, int64_t{form.TrackBar2.Max()} - state.Sens));
   state.DownLimit = v.DownLimit;
   form.TrackBar3.SetPosition(state.DownLimit);
 
@@ -50,7 +63,8 @@ bool LoadSettings(TForm1& form, EngineState& state, platform::Registry& registry
 
   // 8. The calibration divisor, shown inverted on its slider.
   state.Level = v.Level;
-  form.TrackBar4.SetPosition(form.TrackBar4.Max() - state.Level + 1);
+  form.TrackBar4.SetPosition(
+      SliderPosition(form.TrackBar4, int64_t{form.TrackBar4.Max()} - state.Level + 1));
 
   // 9. Keep the calibrated curve when switching off.
   state.SaveOnOff = v.Save;
@@ -89,8 +103,8 @@ bool LoadSettings(TForm1& form, EngineState& state, platform::Registry& registry
   state.RunTo = v.Interval.To;
   state.Speed = v.Speed;
   form.TrackBar7.SetPosition(state.Speed);
-  form.Timer1.SetInterval(
-      static_cast<uint32_t>(std::max(0, (form.TrackBar7.Max() - state.Speed + 1) * 20)));
+  // The period of the speed the slider shows, as its handler sets it.
+  form.Timer1.SetInterval(RunTimerPeriod(state.Speed, form.TrackBar7.Max()));
   if (state.EffectStreamy) form.Timer1.SetEnabled(true);
 
   // 17. The playing program, selected silently: RunStep stays where it is.

@@ -236,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{WithHead("[HKEY_CURRENT_USER\\Broken\n"), 4, "']'"},
         Malformed{WithHead("\"Name\"=\"unterminated\n"), 4, "quoted"},
         Malformed{WithHead("\"Se\x01ns\"=dword:1\n"), 4, "control character"},
+        // Far more digits than an int holds: refused, without overflowing on the way.
+        Malformed{WithHead("\"CMU\"=hex:00,ffffffffffffffffffffffffffffffffffffffff\n"), 4,
+                  "more than two digits"},
         Malformed{WithHead("\"Sens\"=dword:1\n\"Spe\red\"=dword:2\n"), 5, "control character"}));
 
 TEST(RegFile, AUtf16FileWithABrokenSurrogateIsRefused) {

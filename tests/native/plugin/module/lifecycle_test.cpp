@@ -278,6 +278,46 @@ TEST(PluginLifecycle, SecondRunInTheSameInstanceLoadsWhatTheFirstSaved) {
   rig.Quit();
 }
 
+// Hand-edited extremes of the three numbers whose slider position is a formula: the sliders
+// end up at their ends, the engine takes what the slider gives, and a second run loads and
+// saves what the first saved (no overflow on the way, the same in every build).
+TEST(PluginLifecycle, ExtremeSensLevelAndSpeedLoadAtTheSlidersEndsAndStayPut) {
+  struct Case {
+    uint32_t Sens, Level, Speed;
+    int SensPosition, LevelPosition, SpeedPosition;
+  } cases[] = {
+      {0x80000000u, 0x80000000u, 0x80000000u, 100, 19, 1},
+      {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0, 0, 50},
+      {0xFFFFFFFFu, 0x80000001u, 0x7FFFFFFEu, 100, 19, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Sens) + " " + std::to_string(c.Level) + " " +
+                 std::to_string(c.Speed));
+    Rig rig;
+    rig.Init();
+    rig.Quit();
+    auto& r = rig.registry.inner;
+    r.SetDword(Key, "Sens", c.Sens);
+    r.SetDword(Key, "Level", c.Level);
+    r.SetDword(Key, "Speed", c.Speed);
+    r.SetDword(Key, "EffectStreamy", 1);
+    rig.Init();
+    TForm1& form = rig.Form();
+    EXPECT_EQ(form.TrackBar2.Position(), c.SensPosition);
+    EXPECT_EQ(form.TrackBar4.Position(), c.LevelPosition);
+    EXPECT_EQ(form.TrackBar7.Position(), c.SpeedPosition);
+    EXPECT_EQ(form.Timer1.Interval(), uint32_t(50 - c.SpeedPosition + 1) * 20);
+    rig.Quit();
+    const uint32_t sens = rig.StoredDword("Sens"), level = rig.StoredDword("Level"),
+                   speed = rig.StoredDword("Speed");
+    rig.Init();
+    rig.Quit();
+    EXPECT_EQ(rig.StoredDword("Sens"), sens);
+    EXPECT_EQ(rig.StoredDword("Level"), level);
+    EXPECT_EQ(rig.StoredDword("Speed"), speed);
+  }
+}
+
 TEST(PluginLifecycle, ConfigShowsTheWindowDuringARunAndTheMessageOtherwise) {
   Rig rig;
   PluginConfig(rig.plugin, rig.services);
@@ -303,6 +343,37 @@ TEST(PluginLifecycle, KeyThatCannotBeOpenedLoadsAndSavesNothing) {
   EXPECT_EQ(rig.State().UseAuto, 0);
   rig.Quit();
   EXPECT_TRUE(rig.registry.inner.Values(Key).empty());
+}
+
+// With the driver open, every port is reachable: an address below 0x100 would be one of the
+// system board's devices, written every millisecond and with 0xFF at Quit. Such an address, and
+// the 0 left when the settings cannot be read, count as port access that failed.
+TEST(PluginLifecycle, AnAddressOnTheSystemBoardIsNeverWritten) {
+  const std::string failure =
+      "vis_Kivrel v1.2 by TORVAN-DQS - [Не удалось подключиться к LPT-порту]";
+  struct Case {
+    uint32_t Data;  // stored; 0xFFFFFFFF: the settings key cannot be opened
+    bool Written;
+  } cases[] = {{0x20, false}, {0x00, false}, {0xFF, false}, {0x10020, false}, {0xFFFFFFFF, false},
+               {0x100, true}, {0x378, true}, {0x278, true}, {0x3BC, true},    {0xE800, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Data);
+    Rig rig;
+    rig.access.inner.OpenResult = 0x1234;  // the driver opens
+    if (c.Data == 0xFFFFFFFF) {
+      rig.registry.inner.RefuseOpen = true;
+    } else {
+      rig.registry.inner.AddKey(Key);
+      rig.registry.inner.SetDword(Key, "Data", c.Data);
+    }
+    rig.Init();
+    rig.RunFor(50);
+    const std::string caption = rig.Form().Caption();
+    rig.Quit();
+    EXPECT_EQ(rig.port.writes.empty(), !c.Written);
+    EXPECT_EQ(caption == failure, !c.Written) << caption;
+    for (const PortWrite& w : rig.port.writes) EXPECT_EQ(w.Address, c.Data & 0xFFFF);
+  }
 }
 
 }  // namespace
