@@ -457,6 +457,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return fail(cmd, cmdName +
                          ": --preset and --settings exclude each other (a preset run "
                          "reads and writes no settings file)");
+  // An empty argument (a shell variable that was not set) names no file.
+  for (const std::string& p : positional)
+    if (p.empty()) return fail(cmd, cmdName + ": an empty argument (\"\") names nothing");
   switch (cmd) {
     case Command::Play:
       if (positional.size() != 1) return fail(cmd, cmdName + ": expects exactly one audio FILE");

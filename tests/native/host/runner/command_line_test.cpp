@@ -107,6 +107,8 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageAndTheUsageLine) {
       {{"play", "x", "--output", "bytes:"}, "needs a path", "usage: kivrel play"},
       {{"play", "x", "--no-sound=yes"}, "takes no value", "usage: kivrel play"},
       {{"play", "x", "--settings="}, "needs a value", "usage: kivrel play"},
+      {{"analyze", "", "-o", "a.spec"}, "empty argument", "usage: kivrel analyze"},
+      {{"play", "--", ""}, "empty argument", "usage: kivrel play"},
       {{"listen", "x.wav"}, "unexpected argument", "usage: kivrel listen"},
       {{"listen", "--no-sound"}, "unknown option", "usage: kivrel listen"},
       {{"demo", "--settings", "s.reg"}, "unknown option", "usage: kivrel demo"},
