@@ -44,8 +44,6 @@ inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
-
 // Cuts the segment to the box in floating point; false when it misses the box. Used only for
 // coordinates so far out that exact integer stepping could overflow.
 bool ClipFar(double& x0, double& y0, double& x1, double& y1, double xmin, double ymin, double xmax,

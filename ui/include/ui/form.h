@@ -139,7 +139,6 @@ class Form : public Control {
   FormPosition position_ = poDesigned;
   int icon_ = 0;
   bool skinned_ = false;
-  bool shown_ = false;
   bool placed_ = false;
   bool modal_ = false;
   int modalDisabled_ = 0;
