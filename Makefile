@@ -11,10 +11,13 @@ DESTDIR ?=
 NATIVE := build/native
 ASAN   := build/native-asan
 WIN32  := build/win32
+FUZZ   := build/fuzz
+# How long `make fuzz` runs each fuzz target, in seconds.
+FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: all bootstrap native asan win32 test test-native test-asan test-win32 dist bench run \
-        run-windows clean program install deb
+.PHONY: all bootstrap native asan win32 fuzz-build test test-native test-asan test-win32 test-fuzz \
+        fuzz dist bench run run-windows clean program install deb
 
 all: native win32
 
@@ -30,6 +33,11 @@ $(ASAN)/CMakeCache.txt:
 $(WIN32)/CMakeCache.txt:
 	cmake -S . -B $(WIN32) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
+
+# The fuzz targets: clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+$(FUZZ)/CMakeCache.txt:
+	cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKIVREL_FUZZ=ON -DKIVREL_TESTS=ON
 
 # The tests are switched on every time: `make run` may have configured the tree without them.
 native: bootstrap $(NATIVE)/CMakeCache.txt
@@ -50,6 +58,9 @@ asan: bootstrap $(ASAN)/CMakeCache.txt
 win32: bootstrap $(WIN32)/CMakeCache.txt
 	cmake --build $(WIN32) -j $(JOBS)
 
+fuzz-build: bootstrap $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
+
 test-native: native
 	ctest --test-dir $(NATIVE) -j $(JOBS) --output-on-failure
 
@@ -61,7 +72,16 @@ test-asan: asan
 test-win32: win32
 	ctest --test-dir $(WIN32) -j1 --output-on-failure
 
-test: test-native test-asan test-win32
+# Each fuzz target over its seed corpus only: every known hostile input stays handled.
+test-fuzz: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ) seeds
+
+test: test-native test-asan test-win32 test-fuzz
+
+# Fuzzing proper: each target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=30), printing executions
+# and coverage; what a run finds stays in build/fuzz/corpus and build/fuzz/artifacts.
+fuzz: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ) $(FUZZ_SECONDS)
 
 dist: win32
 	scripts/make-dist.sh $(WIN32) dist
