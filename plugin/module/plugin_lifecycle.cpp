@@ -100,6 +100,9 @@ void PluginQuit(PluginInstance& plugin, const PluginServices& services) {
   std::unique_ptr<PluginRun> done = std::move(plugin.Run);
   done->App.reset();
   done->Backend.reset();
+  // No window's thread any more: a Render before the next Init takes its frame in directly
+  // instead of leaving it in the mailbox for a thread that has gone.
+  plugin.OwnerThread.store(std::thread::id{});
 }
 
 void PluginConfig(PluginInstance& plugin, const PluginServices& services) {
