@@ -76,6 +76,8 @@ TEST(VisModule, RenderCopiesBothRowsAndNothingElse) {
 }
 
 TEST(VisModule, RenderEntryReturnsZeroAndFillsThePluginState) {
+  // The host's thread is the one that ran Init (a run of an earlier test may have been elsewhere).
+  Plugin().OwnerThread = std::this_thread::get_id();
   VisModule* module = GetModule(0);
   for (int i = 0; i < 576; ++i) {
     module->spectrumData[0][i] = static_cast<uint8_t>(i);
