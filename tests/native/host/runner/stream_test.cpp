@@ -1,6 +1,9 @@
 // The spectrum stream file and `analyze` writing it.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,32 @@ TEST(Analyze, ABadInputLeavesNoOutputBehindAndAnExistingOneUntouched) {
   std::ofstream(out, std::ios::binary) << std::string(1152, '\x22');
   EXPECT_FALSE(AnalyzeFile((dir / "missing.wav").string(), out, 20, &summary, &error));
   EXPECT_EQ(fs::file_size(out), 1152u) << "the input is checked before the output is opened";
+}
+
+TEST(Analyze, AnInterruptedRunLeavesAnExistingOutputAndNoTemporaryFile) {
+  TempDir dir;
+  const fs::path wav = dir / "tone.wav", out = dir / "out.spec";
+  {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> s(48000, 0.25f);
+    sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+    sf_close(f);
+  }
+  std::ofstream(out, std::ios::binary) << "an older stream";
+  const std::atomic<bool> stop{true};  // Ctrl-C came before the first frames were written
+  AnalyzeSummary summary;
+  std::string error;
+  EXPECT_FALSE(AnalyzeFile(wav.string(), out, 20, &summary, &error, nullptr, 0, &stop));
+  EXPECT_NE(error.find("interrupted"), std::string::npos) << error;
+  EXPECT_EQ(kivrel_test::ReadAll(out), "an older stream");
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir.Path())) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 2u) << "only the audio and the old stream";
 }
 
 }  // namespace
