@@ -44,6 +44,10 @@ void DmxUniverse::Set(int index, uint8_t byte) {
   if ((quitting_ >> index) & 1) return;
   const int shift = 8 * index;
   bytes_ = (bytes_ & ~(uint64_t(0xFF) << shift)) | (uint64_t(byte) << shift);
+  fresh_ |= uint32_t(1) << index;
+  const uint32_t all = (uint32_t(1) << patches_.size()) - 1;
+  if (((fresh_ | quitting_) & all) != all) return;
+  fresh_ = 0;
   worker_->Post(bytes_);
 }
 

@@ -46,7 +46,10 @@ class DmxStream {
 
 // One universe to one destination: its stream, its socket and its thread. Several outputs may
 // share it, each with its eight channels (at most eight outputs); their levels merge highest
-// first where their channels overlap, and the stream ends when the last of them closes.
+// first where their channels overlap, and the stream ends when the last of them closes. The
+// outputs get each byte one after the other; the merged universe goes to the thread once all of
+// them have their byte of that write, so a receiver never sees a state that is half of one write
+// and half of the one before.
 class DmxUniverse {
  public:
   static constexpr int MaxPatches = 8;
@@ -57,7 +60,8 @@ class DmxUniverse {
   // Adds an output's channels before the first byte comes; its index, or -1 when the universe
   // has all it can take.
   int AddPatch(const DmxPatch& patch);
-  // The byte of output `index`; ignored once that output is quitting.
+  // The byte of output `index`; ignored once that output is quitting. The universe is posted
+  // when every output that is not quitting has set its byte since the last post.
   void Set(int index, uint8_t byte);
   void Quitting(int index);
   // Output `index` is done. The last one ends the stream: every lamp at its off level, then the
@@ -75,6 +79,7 @@ class DmxUniverse {
   std::vector<DmxPatch> patches_;
   uint64_t bytes_ = 0;     // output i's byte in bits 8i..8i+7
   uint32_t quitting_ = 0;  // bit i: output i is quitting
+  uint32_t fresh_ = 0;     // bit i: output i has set its byte since the last post
   int open_ = 0;
   bool ended_ = false;
   std::string endError_;
