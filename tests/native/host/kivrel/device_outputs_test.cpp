@@ -39,6 +39,59 @@ std::vector<uint8_t> States(const std::vector<uint8_t>& bytes) {
   return states;
 }
 
+// What a network receiver is promised of a run in real time. The engine never waits for an
+// output: each tick leaves its byte in the output thread's one-value mailbox, so a state that a
+// newer one overtakes before the thread runs again is never sent. Under load a thread can be kept
+// waiting for tens of milliseconds, so the receiver sees an in-order part of the simulation's
+// states that holds every state lasting `heldMs` or longer and the state the run ends in.
+::testing::AssertionResult ShowsTheSimulation(const std::vector<uint8_t>& seen,
+                                              const std::vector<uint8_t>& simulated, int heldMs) {
+  struct Run {
+    uint8_t Byte;
+    int Ms;
+  };
+  std::vector<Run> runs;
+  for (uint8_t b : simulated)
+    if (!runs.empty() && runs.back().Byte == b)
+      ++runs.back().Ms;
+    else
+      runs.push_back({b, 1});
+  const std::vector<uint8_t> states = States(seen);
+  if (runs.empty() || states.empty()) return ::testing::AssertionFailure() << "nothing to compare";
+  // reach[j + 1]: the runs so far can make the first j + 1 states seen, the last of them ending
+  // the part taken (reach[0]: nothing taken yet). A run that is passed over must be short.
+  std::vector<bool> reach(states.size() + 1, false);
+  reach[0] = true;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const bool mustShow = runs[r].Ms >= heldMs || r + 1 == runs.size();
+    std::vector<bool> next(states.size() + 1, false);
+    for (std::size_t j = 0; j <= states.size(); ++j) {
+      if (!reach[j]) continue;
+      if (!mustShow) next[j] = true;
+      // Taken: it goes on the state seen last, or it is the next one seen.
+      if (j > 0 && states[j - 1] == runs[r].Byte) next[j] = true;
+      if (j < states.size() && states[j] == runs[r].Byte) next[j + 1] = true;
+    }
+    reach = std::move(next);
+  }
+  if (reach[states.size()]) return ::testing::AssertionSuccess();
+  auto list = [](const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) text += (text.empty() ? "" : " ") + std::to_string(b);
+    return text;
+  };
+  std::string simulatedRuns;
+  for (const Run& run : runs)
+    simulatedRuns += (simulatedRuns.empty() ? "" : " ") + std::to_string(run.Byte) + "x" +
+                     std::to_string(run.Ms) + "ms";
+  return ::testing::AssertionFailure()
+         << "seen {" << list(states) << "} is not the simulation's states {" << simulatedRuns
+         << "} in order with every state of " << heldMs << " ms or more and the last one";
+}
+
+// The longest a state may last and still be overtaken in an output's mailbox under load.
+constexpr int OvertakenBelowMs = 80;
+
 // The port byte that a packet's eight lamp channels stand for (lamp 1 = bit 7).
 uint8_t ByteOf(const std::vector<uint8_t>& slots, std::size_t first) {
   uint8_t byte = 0;
@@ -103,8 +156,8 @@ TEST(DeviceOutputs, NetworkReceiversSeeTheSimulationsLamps) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 0) << "the lamps off before the end packets";
   seen.pop_back();
-  // Every state of the engine reached the receiver, in order (keep-alives repeat a state).
-  EXPECT_EQ(States(seen), States(simulated)) << "sACN";
+  // The engine's states reached the receiver in order (keep-alives repeat a state).
+  EXPECT_TRUE(ShowsTheSimulation(seen, simulated, OvertakenBelowMs)) << "sACN";
 
   seen.clear();
   for (const auto& p : artnet) {
@@ -115,7 +168,7 @@ TEST(DeviceOutputs, NetworkReceiversSeeTheSimulationsLamps) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 0) << "the lamps off at the end";
   seen.pop_back();
-  EXPECT_EQ(States(seen), States(simulated)) << "Art-Net";
+  EXPECT_TRUE(ShowsTheSimulation(seen, simulated, OvertakenBelowMs)) << "Art-Net";
 }
 
 TEST(DeviceOutputs, ARelayBoardUnpluggedMidRunEndsItInOrder) {
@@ -130,13 +183,14 @@ TEST(DeviceOutputs, ARelayBoardUnpluggedMidRunEndsItInOrder) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string device = ptsname(master);
-  // The board: reads frames for a while, then goes away.
+  // The board: reads frames for a while, then goes away. The first frames come once the
+  // program has started and analysed the file, which takes long on a loaded machine.
   std::atomic<int> frames{0};
   std::thread board([&] {
     std::size_t got = 0;
     while (got < 32 + 4 * 6) {
       pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 10000) != 1) break;
+      if (poll(&p, 1, got < 32 ? 60000 : 10000) != 1) break;
       uint8_t buffer[64];
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n <= 0) break;
@@ -156,6 +210,8 @@ TEST(DeviceOutputs, ARelayBoardUnpluggedMidRunEndsItInOrder) {
   EXPECT_NE(play.Err.find("unplugged"), std::string::npos) << play.Err;
   const std::string bytes = ReadAll(lamps);
   ASSERT_FALSE(bytes.empty());
+  EXPECT_NE(bytes.find_first_not_of('\0'), bytes.size() - 1)
+      << "the lamps switch during the run, so the board gets frames";
   EXPECT_LT(bytes.size(), 4500u) << "the run ended when the board went, not with the audio";
   EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 0xFF) << "the other output got its Quit byte";
   std::string error;

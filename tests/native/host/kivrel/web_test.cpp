@@ -57,13 +57,20 @@ class Running {
       waitpid(pid_, nullptr, 0);
     }
   }
-  // The port of the address the program printed; 0 when it printed none in time.
+  // The port of the address the program printed; 0 when it printed none in time. The address
+  // comes once the program has started (the demo synthesizes and analyses its music first),
+  // which takes long on a loaded machine.
   int Port() {
     const std::regex printed(R"(settings page at http://127\.0\.0\.1:(\d+)/)");
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
       std::smatch m;
       const std::string err = ReadAll(err_);
       if (std::regex_search(err, m, printed)) return std::stoi(m[1]);
+      siginfo_t info{};  // ended without serving the page (left for Wait to reap)
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid_)
+        return 0;
       std::this_thread::sleep_for(10ms);
     }
     return 0;

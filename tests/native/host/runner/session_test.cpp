@@ -68,6 +68,15 @@ TEST(RealTime, CatchesUpAfterAStallWithEveryFrameAtItsOwnMillisecond) {
                         "T8", "T9", "T10"}));
 }
 
+TEST(RealTime, AStartLateUnderLoadStillPlaysEveryFrame) {
+  RecordingSession s;
+  ScriptedClock clock({6.3, 10});  // the listener 6 ms in at the first look
+  std::atomic<bool> stop{false};
+  RunRealTime(s, clock, Numbered(5), 2, stop);
+  EXPECT_EQ(s.log, (Log{"R0", "T1", "R1", "T2", "T3", "R2", "T4", "T5", "R3", "T6", "T7", "R4",
+                        "T8", "T9", "T10"}));
+}
+
 // Plays to 3 ms, then the sound server goes away.
 class FailingClock : public AudioClock {
  public:
