@@ -37,16 +37,11 @@ const std::vector<StreamFrame>& Frames() {
   return frames;
 }
 
-class NullPort : public platform::PortOutput {
- public:
-  void WriteByte(uint16_t, uint8_t) override {}
-};
-
 void BM_Simulate_Baseline(benchmark::State& state) {
   std::string error;
   auto reg = LoadPreset(StarterPreset, &error);
   for (auto _ : state) {
-    NullPort port;
+    DiscardingPort port;
     LinuxPluginHost host(*reg, port);
     host.Init();
     RunVirtualClock(host, Frames(), DefaultFrameMs);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine_state.h"
 #include "platform/message_box.h"
@@ -59,6 +60,12 @@ class GatedPort : public platform::PortOutput {
   bool open_ = true;
 };
 
+// Takes every write and keeps none: for runs that only look at the engine's state.
+class DiscardingPort : public platform::PortOutput {
+ public:
+  void WriteByte(uint16_t, uint8_t) override {}
+};
+
 class LinuxPluginHost : public PluginSession {
  public:
   LinuxPluginHost(platform::Registry& registry, platform::PortOutput& port);
@@ -91,6 +98,22 @@ class LinuxPluginHost : public PluginSession {
   GatedPort gate_;
   PluginServices services_;
   VisModule* module_ = nullptr;
+};
+
+// A host's session that keeps the lamp byte (before inversion) after each millisecond it runs.
+class LampByteRecorder : public PluginSession {
+ public:
+  explicit LampByteRecorder(LinuxPluginHost& host) : host_(host) {}
+  void Render(const StreamFrame& frame) override { host_.Render(frame); }
+  uint64_t Now() const override { return host_.Now(); }
+  void RunUntil(uint64_t ms) override {
+    host_.RunUntil(ms);
+    Bytes.push_back(host_.State().LampByte);
+  }
+  std::vector<uint8_t> Bytes;
+
+ private:
+  LinuxPluginHost& host_;
 };
 
 }  // namespace kivrel::host

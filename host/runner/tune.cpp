@@ -35,11 +35,6 @@ std::vector<int32_t> EdgeGrid() {
   return grid;
 }
 
-class NullPort : public platform::PortOutput {
- public:
-  void WriteByte(uint16_t, uint8_t) override {}
-};
-
 // A stretch of engine ticks with the same amplitudes and the same curve, so with the same fill
 // in every bin: the prefix sums of the fills at the grid points, and how many ticks it lasted.
 struct Stretch {
@@ -91,22 +86,6 @@ class ProbeSession : public PluginSession {
   Recording& rec_;
   BinArray amplitude_{};
   BinArray curve_{};
-};
-
-// Records the lamp byte (before inversion) after each tick of a verifying run.
-class LampSession : public PluginSession {
- public:
-  explicit LampSession(LinuxPluginHost& host) : host_(host) {}
-  void Render(const StreamFrame& frame) override { host_.Render(frame); }
-  uint64_t Now() const override { return host_.Now(); }
-  void RunUntil(uint64_t ms) override {
-    host_.RunUntil(ms);
-    Bytes.push_back(host_.State().LampByte);
-  }
-  std::vector<uint8_t> Bytes;
-
- private:
-  LinuxPluginHost& host_;
 };
 
 std::unique_ptr<SettingsFile> CopyOf(const SettingsFile& settings, std::string* error) {
@@ -285,7 +264,7 @@ bool TuneBands(const SettingsFile& settings, const std::vector<StreamFrame>& fra
     if (!copy) return false;
     NamedSettings named(*copy);
     if (!named.Set({"graphics=off"}, error)) return false;
-    NullPort port;
+    DiscardingPort port;
     LinuxPluginHost host(*copy, port);
     host.Init();
     if (!host.Running()) {
@@ -437,12 +416,12 @@ bool TuneBands(const SettingsFile& settings, const std::vector<StreamFrame>& fra
     all.push_back("graphics=off");
     if (!named.Set(all, error)) return false;
   }
-  NullPort port;
+  DiscardingPort port;
   std::vector<uint8_t> bytes;
   {
     LinuxPluginHost host(*tuned, port);
     host.Init();
-    LampSession run(host);
+    LampByteRecorder run(host);
     RunVirtualClock(run, frames, options.FrameMs);
     host.SetPortOpen(false);
     host.Quit();

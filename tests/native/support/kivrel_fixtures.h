@@ -13,6 +13,18 @@
 
 namespace kivrel_test {
 
+// Interleaved stereo float samples at 44.1 kHz as a float WAV.
+inline void WriteStereoWav(const std::filesystem::path& path, const std::vector<float>& stereo) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  sf_writef_float(f, stereo.data(), static_cast<sf_count_t>(stereo.size() / 2));
+  sf_close(f);
+}
+
 inline void WriteSineWav(const std::filesystem::path& path, double seconds) {
   SF_INFO info{};
   info.samplerate = 44100;

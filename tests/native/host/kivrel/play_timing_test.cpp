@@ -48,14 +48,7 @@ void WriteBursts(const fs::path& path, int count) {
   for (int i = 0; i < Rate / 2; ++i) s.push_back(0.0f);
   std::vector<float> stereo;
   for (float v : s) stereo.insert(stereo.end(), {v, v});
-  SF_INFO info{};
-  info.samplerate = Rate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_writef_float(f, stereo.data(), static_cast<sf_count_t>(stereo.size() / 2));
-  sf_close(f);
+  kivrel_test::WriteStereoWav(path, stereo);
 }
 
 // Records the monitor and notes when each onset was heard: a sample above a tenth of full scale

@@ -1,12 +1,12 @@
 // `kivrel tune` end to end: a recording of known parts tuned in the report, the settings file
 // untouched without --write and holding the result with it; wrong arguments refused.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "kivrel_fixtures.h"
 #include "known_parts_music.h"
 #include "run_kivrel.h"
 #include "settings_file.h"
@@ -21,22 +21,11 @@ using kivrel_test::Result;
 using kivrel_test::RunKivrel;
 using kivrel_test::TempDir;
 
-void WriteWav(const fs::path& path, const std::vector<float>& stereo) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_writef_float(f, stereo.data(), static_cast<sf_count_t>(stereo.size() / 2));
-  sf_close(f);
-}
-
 TEST(TuneCommand, ReportsEveryLampAndWritesOnlyWhenAsked) {
   ASSERT_TRUE(fs::exists(kivrel_test::KivrelProgram)) << kivrel_test::KivrelProgram;
   TempDir dir;
   const fs::path song = dir / "song.wav", settings = dir / "s.reg";
-  WriteWav(song, kivrel_test::MakeKnownPartsMusic(20.0).Stereo);
+  kivrel_test::WriteStereoWav(song, kivrel_test::MakeKnownPartsMusic(20.0).Stereo);
   ASSERT_EQ(RunKivrel({"settings", "reset", "--settings", settings.string()}, dir).ExitCode, 0);
   const std::string before = ReadAll(settings);
 

@@ -19,11 +19,6 @@ namespace {
 
 using namespace kivrel::host;
 
-class NullPort : public platform::PortOutput {
- public:
-  void WriteByte(uint16_t, uint8_t) override {}
-};
-
 constexpr double MusicSeconds = 8, FadeSeconds = 1, HissSeconds = 4;
 constexpr double HissFrom = MusicSeconds + FadeSeconds, HissTo = HissFrom + HissSeconds;
 
@@ -85,7 +80,7 @@ std::vector<Tick> RunMusic(const SilenceGateSettings& gate) {
   NamedSettings named(*reg);
   // Calibration that replaces the curve: the mode in which silence does the most harm.
   EXPECT_TRUE(named.Set({"auto.mode=spectrum", "auto.level=16"}, &error)) << error;
-  NullPort port;
+  DiscardingPort port;
   LinuxPluginHost host(*reg, port);
   host.Init();
   host.SetSilenceGate(gate);

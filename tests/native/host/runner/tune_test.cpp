@@ -22,26 +22,6 @@ namespace {
 using namespace kivrel::host;
 using kivrel_test::KnownPartsMusic;
 
-class NullPort : public platform::PortOutput {
- public:
-  void WriteByte(uint16_t, uint8_t) override {}
-};
-
-class LampRecorder : public PluginSession {
- public:
-  explicit LampRecorder(LinuxPluginHost& host) : host_(host) {}
-  void Render(const StreamFrame& frame) override { host_.Render(frame); }
-  uint64_t Now() const override { return host_.Now(); }
-  void RunUntil(uint64_t ms) override {
-    host_.RunUntil(ms);
-    Bytes.push_back(host_.State().LampByte);
-  }
-  std::vector<uint8_t> Bytes;
-
- private:
-  LinuxPluginHost& host_;
-};
-
 double Phi(const std::vector<bool>& x, const std::vector<bool>& y) {
   double n = double(x.size()), a = 0, b = 0, ab = 0;
   for (std::size_t i = 0; i < x.size(); ++i) a += x[i], b += y[i], ab += x[i] && y[i];
@@ -82,10 +62,10 @@ class TuneOnKnownParts : public ::testing::Test {
     EXPECT_TRUE(TuneBands(*reg, *frames_, options, &t.Result, &error)) << error;
     NamedSettings named(*reg);
     EXPECT_TRUE(named.Set(t.Result.Assignments, &error)) << error;
-    NullPort port;
+    DiscardingPort port;
     LinuxPluginHost host(*reg, port);
     host.Init();
-    LampRecorder rec(host);
+    LampByteRecorder rec(host);
     RunVirtualClock(rec, *frames_, options.FrameMs);
     host.SetPortOpen(false);
     host.Quit();
