@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output_spec.h"
+#include "output_options.h"
 
 namespace kivrel::host {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "network_dmx.h"
-#include "output_spec.h"
+#include "output_options.h"
 
 namespace kivrel::host {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "output_worker.h"
-#include "output_spec.h"
+#include "output_options.h"
 #include "outputs.h"
 
 namespace kivrel::host {

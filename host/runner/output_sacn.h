@@ -12,7 +12,7 @@
 
 #include "component_id.h"
 #include "network_dmx.h"
-#include "output_spec.h"
+#include "output_options.h"
 
 namespace kivrel::host {
 
@@ -32,7 +32,7 @@ std::vector<uint8_t> SacnDataPacket(const SacnSource& source, uint8_t sequence, 
 // "239.255.0.1" for universe 1.
 std::string SacnMulticastGroup(int universe);
 
-// The universe of a `sacn:` spec, its source named by the spec's name and priority; null with a
+// The universe of a `sacn:` output, its source named by the output's name and priority; null with a
 // message when the host cannot be resolved or reached.
 std::shared_ptr<DmxUniverse> OpenSacnUniverse(const OutputSpec& spec, const ComponentId& cid,
                                               std::function<void()> onFailure, std::string* error);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "output_spec.h"
+#include "output_options.h"
 #include "output_worker.h"
 #include "outputs.h"
 

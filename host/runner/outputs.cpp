@@ -282,7 +282,7 @@ std::unique_ptr<FanoutOutput> OpenOutputs(const std::vector<OutputSpec>& specs,
   };
   bool haveCid = false;
   ComponentId cid{};
-  // The universes opened so far, with the spec that opened each.
+  // The universes opened so far, with the output options that opened each.
   std::vector<std::pair<const OutputSpec*, std::shared_ptr<DmxUniverse>>> universes;
   auto universeOf = [&](const OutputSpec& spec) -> std::shared_ptr<DmxUniverse> {
     for (auto& [first, universe] : universes) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "output_spec.h"
+#include "output_options.h"
 #include "outputs.h"
 
 namespace kivrel::host {

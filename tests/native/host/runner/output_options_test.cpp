@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "output_spec.h"
+#include "output_options.h"
 
 namespace kivrel::host {
 namespace {

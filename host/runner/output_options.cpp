@@ -1,4 +1,4 @@
-#include "output_spec.h"
+#include "output_options.h"
 
 #include <arpa/inet.h>
 
