@@ -55,15 +55,18 @@ std::vector<Range> RangesOf(const AudioFileReader& reader, int frameMs) {
   return ranges;
 }
 
-// Decodes, resamples and frames one time range at a time, with a reader of its own.
+// Decodes, resamples and frames one time range at a time, with a reader and a framer of its
+// own, kept from range to range. A worker given no reader opens one on its first range, on its
+// own thread.
 class RangeWorker {
  public:
-  RangeWorker(std::unique_ptr<AudioFileReader> reader, int frameMs)
-      : reader_(std::move(reader)), frameMs_(frameMs) {}
+  RangeWorker(const std::string& path, std::unique_ptr<AudioFileReader> reader, int frameMs)
+      : path_(path), reader_(std::move(reader)), frameMs_(frameMs), framer_(frameMs) {}
 
   // Replaces `frames` by the frames of `range`. False with `*error` set on a read error.
   bool Analyse(const Range& range, std::vector<StreamFrame>& frames, std::string* error) {
     frames.clear();
+    if (!reader_ && !(reader_ = AudioFileReader::Open(path_, error))) return false;
     const uint64_t sliceStart = range.First == 0 ? 0 : FrameEndSample(frameMs_, range.First - 1);
     const uint64_t need = sliceStart > FftSize ? sliceStart - FftSize : 0;  // first sample used
     const uint64_t stop =
@@ -73,7 +76,6 @@ class RangeWorker {
       *error = reader_->Error();
       return false;
     }
-    SpectrumFramer framer(frameMs_);
     samples_.clear();
     bool resumed = false, more = true;
     while (more) {
@@ -87,17 +89,17 @@ class RangeWorker {
         if (have < sliceStart && more) continue;  // still before the slice: keep the history
         const uint64_t start = std::min(sliceStart, have);
         const uint64_t from = std::min(std::max(need, position), start);
-        framer.Resume(range.First, samples_.data() + 2 * (from - position),
-                      static_cast<std::size_t>(start - from));
+        framer_.Resume(range.First, samples_.data() + 2 * (from - position),
+                       static_cast<std::size_t>(start - from));
         Drop(start - position, position);
         resumed = true;
       }
       const uint64_t take = std::min(have, stop) - position;
-      framer.Push(samples_.data(), static_cast<std::size_t>(take), frames);
+      framer_.Push(samples_.data(), static_cast<std::size_t>(take), frames);
       if (have >= stop) return true;
       Drop(take, position);
     }
-    framer.Finish(frames);
+    framer_.Finish(frames);
     return true;
   }
 
@@ -107,29 +109,27 @@ class RangeWorker {
     position += count;
   }
 
+  std::string path_;
   std::unique_ptr<AudioFileReader> reader_;
   int frameMs_;
+  SpectrumFramer framer_;
   std::vector<float> samples_;
 };
 
 // Runs the ranges on a fixed set of threads, started once, and hands each range's frames to
 // `sink` in order. At most two ranges per thread are done or in progress ahead of the sink, so
-// memory stays the same however long the file is.
+// memory stays the same however long the file is. `first` is a reader of the file, already open
+// (the first worker's).
 template <typename Sink>
-bool RunRanges(const std::string& audioPath, int frameMs, unsigned threads, std::string* error,
-               Sink sink) {
-  std::unique_ptr<AudioFileReader> first = AudioFileReader::Open(audioPath, error);
-  if (!first) return false;
+bool RunRanges(const std::string& audioPath, std::unique_ptr<AudioFileReader> first, int frameMs,
+               unsigned threads, std::string* error, Sink sink) {
   const std::vector<Range> ranges = RangesOf(*first, frameMs);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<std::size_t>({threads, MaxThreads, ranges.size()}));
   std::vector<std::unique_ptr<RangeWorker>> workers;
-  workers.push_back(std::make_unique<RangeWorker>(std::move(first), frameMs));
-  for (unsigned t = 1; t < threads; ++t) {
-    std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
-    if (!reader) return false;
-    workers.push_back(std::make_unique<RangeWorker>(std::move(reader), frameMs));
-  }
+  workers.push_back(std::make_unique<RangeWorker>(audioPath, std::move(first), frameMs));
+  for (unsigned t = 1; t < threads; ++t)
+    workers.push_back(std::make_unique<RangeWorker>(audioPath, nullptr, frameMs));
 
   const std::size_t slots = 2 * static_cast<std::size_t>(threads);
   std::vector<std::vector<StreamFrame>> results(slots);
@@ -205,12 +205,9 @@ bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outP
                  AnalyzeSummary* summary, std::string* error, const AnalyzeProgress& progress,
                  unsigned threads, const std::atomic<bool>* stop) {
   // The input is checked before the output is touched, so a typo leaves no empty stream behind.
-  double seconds = 0;
-  {
-    std::unique_ptr<AudioFileReader> probe = AudioFileReader::Open(audioPath, error);
-    if (!probe) return false;
-    seconds = probe->DurationSeconds();
-  }
+  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
+  if (!reader) return false;
+  const double seconds = reader->DurationSeconds();
   if (outPath != "-" && SameFile(audioPath, outPath)) {
     *error = outPath.string() + ": is the input file itself; give the stream another name";
     return false;
@@ -219,16 +216,18 @@ bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outP
   if (!writer.Open(outPath, error)) return false;
   uint64_t frames = 0;
   const bool ok =
-      RunRanges(audioPath, frameMs, threads, error, [&](const std::vector<StreamFrame>& batch) {
-        if (stop != nullptr && stop->load()) {
-          *error = "interrupted";
-          return false;
-        }
-        frames += batch.size();
-        if (!writer.Write(batch, error)) return false;
-        if (progress) progress(std::min(double(frames) * frameMs / 1000.0, seconds), seconds);
-        return true;
-      });
+      RunRanges(audioPath, std::move(reader), frameMs, threads, error,
+                [&](const std::vector<StreamFrame>& batch) {
+                  if (stop != nullptr && stop->load()) {
+                    *error = "interrupted";
+                    return false;
+                  }
+                  frames += batch.size();
+                  if (!writer.Write(batch, error)) return false;
+                  if (progress)
+                    progress(std::min(double(frames) * frameMs / 1000.0, seconds), seconds);
+                  return true;
+                });
   summary->Frames = frames;
   summary->AudioSeconds = seconds;
   if (!ok) {
@@ -241,10 +240,13 @@ bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outP
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,
                      std::string* error, unsigned threads) {
   frames->clear();
-  return RunRanges(audioPath, frameMs, threads, error, [&](const std::vector<StreamFrame>& batch) {
-    frames->insert(frames->end(), batch.begin(), batch.end());
-    return true;
-  });
+  std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
+  if (!reader) return false;
+  return RunRanges(audioPath, std::move(reader), frameMs, threads, error,
+                   [&](const std::vector<StreamFrame>& batch) {
+                     frames->insert(frames->end(), batch.begin(), batch.end());
+                     return true;
+                   });
 }
 
 }  // namespace kivrel::host

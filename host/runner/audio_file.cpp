@@ -109,17 +109,18 @@ bool AudioFileReader::Read(std::size_t maxSourceFrames, std::vector<float>& out)
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(got);
-  stereo_.resize(2 * n);
-  if (channels_ == 1) {
-    for (std::size_t i = 0; i < n; ++i) stereo_[2 * i] = stereo_[2 * i + 1] = raw_[i];
-  } else {
+  const float* stereo = raw_.data();  // a stereo file is already in the order the rest takes
+  if (channels_ != 2) {
+    stereo_.resize(2 * n);
     const std::size_t c = static_cast<std::size_t>(channels_);
+    const std::size_t right = channels_ == 1 ? 0 : 1;  // a mono file feeds both channels
     for (std::size_t i = 0; i < n; ++i) {
       stereo_[2 * i] = raw_[i * c];
-      stereo_[2 * i + 1] = raw_[i * c + 1];
+      stereo_[2 * i + 1] = raw_[i * c + right];
     }
+    stereo = stereo_.data();
   }
-  resampler_->Process(stereo_.data(), n, out);
+  resampler_->Process(stereo, n, out);
   if (n == 0) {
     resampler_->Flush(out);
     ended_ = true;

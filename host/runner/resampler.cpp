@@ -52,11 +52,12 @@ void Resampler::Drain(const float* in, std::size_t frames, std::vector<float>& o
       if (outputFrames_ >= total) return;
       room = static_cast<std::size_t>(std::min<uint64_t>(room, total - outputFrames_));
     }
-    const std::size_t first = out.size();
-    out.resize(first + room * ch);
+    // Into a piece of our own and then appended: growing `out` by a whole piece first would
+    // clear memory that the converter mostly leaves unused.
+    piece_.resize(OutputPiece * ch);
     std::size_t used = 0, made = 0;
-    soxr_process(static_cast<soxr_t>(soxr_), in, frames, &used, out.data() + first, room, &made);
-    out.resize(first + made * ch);
+    soxr_process(static_cast<soxr_t>(soxr_), in, frames, &used, piece_.data(), room, &made);
+    out.insert(out.end(), piece_.data(), piece_.data() + made * ch);
     outputFrames_ += made;
     if (in != nullptr) {
       in += used * ch;

@@ -37,6 +37,7 @@ class Resampler {
   void* soxr_ = nullptr;       // soxr_t
   uint64_t inputFrames_ = 0;   // input frames received since the start
   uint64_t outputFrames_ = 0;  // output frames handed out since the start
+  std::vector<float> piece_;   // the converter's output before it is appended
 };
 
 }  // namespace kivrel::host
