@@ -1,13 +1,16 @@
 #include "output_gpio.h"
 
-#include <gpiod.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "services.h"
 
 namespace kivrel::host {
 
 namespace {
+
+// libgpiod's calls, once Request has loaded them.
+const GpioCalls& Gpio() { return LoadServices(nullptr)->Gpio; }
 
 class ChipLines : public GpioLines {
  public:
@@ -15,7 +18,8 @@ class ChipLines : public GpioLines {
 
   bool Request(const std::string& chip, const std::array<unsigned, 8>& offsets, bool activeLow,
                std::string* error) override {
-    chip_ = gpiod_chip_open_lookup(chip.c_str());
+    if (LoadServices(error) == nullptr) return false;
+    chip_ = Gpio().ChipOpenLookup(chip.c_str());
     if (chip_ == nullptr) {
       const int e = errno;
       *error = "gpio: cannot open chip '" + chip + "': " + std::strerror(e);
@@ -27,7 +31,7 @@ class ChipLines : public GpioLines {
         *error += " (see the chips with 'ls /dev/gpiochip*'; give a name, a path or a number)";
       return false;
     }
-    const unsigned count = gpiod_chip_num_lines(chip_);
+    const unsigned count = Gpio().ChipNumLines(chip_);
     for (unsigned offset : offsets)
       if (offset >= count) {
         *error = "gpio: chip '" + chip + "' has lines 0 to " + std::to_string(count - 1) +
@@ -36,21 +40,21 @@ class ChipLines : public GpioLines {
         return false;
       }
     std::array<unsigned, 8> copy = offsets;
-    if (gpiod_chip_get_lines(chip_, copy.data(), 8, &bulk_) != 0) {
+    if (Gpio().ChipGetLines(chip_, copy.data(), 8, &bulk_) != 0) {
       *error = "gpio: cannot get the lines of chip '" + chip + "': " + std::strerror(errno);
       Release();
       return false;
     }
     const int off[8] = {};
     const int flags = activeLow ? GPIOD_LINE_REQUEST_FLAG_ACTIVE_LOW : 0;
-    if (gpiod_line_request_bulk_output_flags(&bulk_, "kivrel", flags, off) != 0) {
+    if (Gpio().LineRequestBulkOutputFlags(&bulk_, "kivrel", flags, off) != 0) {
       const int e = errno;
       *error = "gpio: cannot request the lines of chip '" + chip + "': " + std::strerror(e);
       if (e == EBUSY) {
         for (unsigned i = 0; i < 8; ++i) {
           gpiod_line* line = gpiod_line_bulk_get_line(&bulk_, i);
-          if (gpiod_line_is_used(line)) {
-            const char* by = gpiod_line_consumer(line);
+          if (Gpio().LineIsUsed(line)) {
+            const char* by = Gpio().LineConsumer(line);
             *error += " (line " + std::to_string(offsets[i]) + " is in use" +
                       (by != nullptr ? std::string(" by '") + by + "'" : std::string()) +
                       "; free it or pick another line)";
@@ -60,7 +64,7 @@ class ChipLines : public GpioLines {
       } else if (e == EACCES || e == EPERM) {
         *error += " (add yourself to the group that owns /dev/gpiochip*, often 'gpio')";
       }
-      gpiod_chip_close(chip_);
+      Gpio().ChipClose(chip_);
       chip_ = nullptr;
       return false;
     }
@@ -70,7 +74,7 @@ class ChipLines : public GpioLines {
 
   bool Set(const std::array<int, 8>& values, std::string* error) override {
     if (!requested_) return false;
-    if (gpiod_line_set_value_bulk(&bulk_, values.data()) != 0) {
+    if (Gpio().LineSetValueBulk(&bulk_, values.data()) != 0) {
       *error = "gpio: cannot set the lines: " + std::string(std::strerror(errno)) +
                " (was the chip removed?)";
       return false;
@@ -79,9 +83,9 @@ class ChipLines : public GpioLines {
   }
 
   void Release() override {
-    if (requested_) gpiod_line_release_bulk(&bulk_);
+    if (requested_) Gpio().LineReleaseBulk(&bulk_);
     requested_ = false;
-    if (chip_ != nullptr) gpiod_chip_close(chip_);
+    if (chip_ != nullptr) Gpio().ChipClose(chip_);
     chip_ = nullptr;
   }
 

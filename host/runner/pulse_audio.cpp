@@ -1,11 +1,10 @@
 #include "pulse_audio.h"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
 #include <signal.h>
 
 #include <algorithm>
+
+#include "services.h"
 
 namespace kivrel::host {
 
@@ -20,6 +19,9 @@ pa_sample_spec StereoFloat() {
 }
 
 pa_simple* Simple(void* p) { return static_cast<pa_simple*>(p); }
+
+// The sound server's calls, once a Connect has loaded them.
+const PulseCalls& Pa() { return LoadServices(nullptr)->Pulse; }
 
 // Ctrl-C belongs to the main thread, which ends the run like Quit; the audio threads never see it.
 template <typename F>
@@ -44,20 +46,21 @@ double SilentClock::HeardMs() {
 
 std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName, std::string* error,
                                                   const std::string& sink) {
+  if (LoadServices(error) == nullptr) return nullptr;
   const pa_sample_spec spec = StereoFloat();
   // A short server buffer (about 100 ms), so what we hear and what we tell the lamps stay close.
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(100 * 1000, &spec));
+  attr.tlength = static_cast<uint32_t>(Pa().UsecToBytes(100 * 1000, &spec));
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
   int err = 0;
   pa_simple* s =
-      pa_simple_new(nullptr, "kivrel", PA_STREAM_PLAYBACK, sink.empty() ? nullptr : sink.c_str(),
-                    streamName.c_str(), &spec, nullptr, &attr, &err);
+      Pa().SimpleNew(nullptr, "kivrel", PA_STREAM_PLAYBACK, sink.empty() ? nullptr : sink.c_str(),
+                     streamName.c_str(), &spec, nullptr, &attr, &err);
   if (s == nullptr) {
-    *error = sink.empty() ? std::string(pa_strerror(err)) : sink + ": " + pa_strerror(err);
+    *error = sink.empty() ? std::string(Pa().StrError(err)) : sink + ": " + Pa().StrError(err);
     return nullptr;
   }
   std::unique_ptr<PulsePlayer> p(new PulsePlayer());
@@ -67,7 +70,7 @@ std::unique_ptr<PulsePlayer> PulsePlayer::Connect(const std::string& streamName,
 
 PulsePlayer::~PulsePlayer() {
   Stop();
-  if (pa_ != nullptr) pa_simple_free(Simple(pa_));
+  if (pa_ != nullptr) Pa().SimpleFree(Simple(pa_));
 }
 
 void PulsePlayer::Start(std::unique_ptr<AudioSource> source) {
@@ -93,12 +96,12 @@ void PulsePlayer::Run(std::unique_ptr<AudioSource> source) {
       break;
     }
     if (!block.empty() &&
-        pa_simple_write(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
+        Pa().SimpleWrite(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
       std::lock_guard lock(mutex_);
-      error_ = std::string("sound server: ") + pa_strerror(err);
+      error_ = std::string("sound server: ") + Pa().StrError(err);
       break;
     }
-    const pa_usec_t latency = pa_simple_get_latency(Simple(pa_), &err);
+    const pa_usec_t latency = Pa().SimpleGetLatency(Simple(pa_), &err);
     std::lock_guard lock(mutex_);
     writtenMs_ += 1000.0 * double(block.size() / 2) / SpectrumRate;
     positionMs_ = std::max(0.0, writtenMs_ - double(latency) / 1000.0);
@@ -106,9 +109,9 @@ void PulsePlayer::Run(std::unique_ptr<AudioSource> source) {
     started_ = true;
   }
   if (!stop_) {
-    pa_simple_drain(Simple(pa_), &err);
+    Pa().SimpleDrain(Simple(pa_), &err);
   } else {
-    pa_simple_flush(Simple(pa_), &err);
+    Pa().SimpleFlush(Simple(pa_), &err);
   }
   {
     std::lock_guard lock(mutex_);
@@ -139,16 +142,17 @@ std::string PulsePlayer::Error() {
 
 std::unique_ptr<PulseCapture> PulseCapture::Connect(const std::string& source, int frameMs,
                                                     std::string* error) {
+  if (LoadServices(error) == nullptr) return nullptr;
   const pa_sample_spec spec = StereoFloat();
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(20 * 1000, &spec));
+  attr.fragsize = static_cast<uint32_t>(Pa().UsecToBytes(20 * 1000, &spec));
   int err = 0;
   const std::string device = source.empty() ? "@DEFAULT_MONITOR@" : source;
-  pa_simple* s = pa_simple_new(nullptr, "kivrel", PA_STREAM_RECORD, device.c_str(),
-                               "colour music input", &spec, nullptr, &attr, &err);
+  pa_simple* s = Pa().SimpleNew(nullptr, "kivrel", PA_STREAM_RECORD, device.c_str(),
+                                "colour music input", &spec, nullptr, &attr, &err);
   if (s == nullptr) {
-    *error = device + ": " + pa_strerror(err);
+    *error = device + ": " + Pa().StrError(err);
     return nullptr;
   }
   std::unique_ptr<PulseCapture> c(new PulseCapture());
@@ -159,7 +163,7 @@ std::unique_ptr<PulseCapture> PulseCapture::Connect(const std::string& source, i
 
 PulseCapture::~PulseCapture() {
   Stop();
-  if (pa_ != nullptr) pa_simple_free(Simple(pa_));
+  if (pa_ != nullptr) Pa().SimpleFree(Simple(pa_));
 }
 
 void PulseCapture::Start() {
@@ -177,9 +181,9 @@ void PulseCapture::Run() {
   std::vector<StreamFrame> frames;
   int err = 0;
   while (!stop_) {
-    if (pa_simple_read(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
+    if (Pa().SimpleRead(Simple(pa_), block.data(), block.size() * sizeof(float), &err) < 0) {
       std::lock_guard lock(mutex_);
-      error_ = std::string("sound server: ") + pa_strerror(err);
+      error_ = std::string("sound server: ") + Pa().StrError(err);
       return;
     }
     frames.clear();

@@ -1,8 +1,8 @@
 #include "sound_devices.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <chrono>
+
+#include "services.h"
 
 namespace kivrel::host {
 
@@ -58,50 +58,53 @@ std::string NoSoundServerHint(const std::string& cause) {
 
 bool ListSoundDevices(SoundDevices* devices, std::string* error) {
   *devices = SoundDevices{};
-  pa_mainloop* loop = pa_mainloop_new();
+  const Services* services = LoadServices(error);
+  if (services == nullptr) return false;
+  const PulseCalls& pa = services->Pulse;
+  pa_mainloop* loop = pa.MainloopNew();
   if (loop == nullptr) {
     *error = "cannot start the sound server client";
     return false;
   }
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "kivrel");
-  pa_context* context = pa_context_new_with_proplist(pa_mainloop_get_api(loop), "kivrel", props);
-  pa_proplist_free(props);
+  pa_proplist* props = pa.ProplistNew();
+  pa.ProplistSets(props, PA_PROP_APPLICATION_NAME, "kivrel");
+  pa_context* context = pa.ContextNewWithProplist(pa.MainloopGetApi(loop), "kivrel", props);
+  pa.ProplistFree(props);
   Query query{devices};
   bool ok = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   if (context != nullptr &&
-      pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+      pa.ContextConnect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
     bool asked = false;
     while (std::chrono::steady_clock::now() < deadline) {
-      const pa_context_state_t state = pa_context_get_state(context);
+      const pa_context_state_t state = pa.ContextGetState(context);
       if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) break;
       if (state == PA_CONTEXT_READY && !asked) {
         asked = true;
         query.Pending = 3;
-        pa_operation_unref(pa_context_get_server_info(context, OnServer, &query));
-        pa_operation_unref(pa_context_get_source_info_list(context, OnSource, &query));
-        pa_operation_unref(pa_context_get_sink_info_list(context, OnSink, &query));
+        pa.OperationUnref(pa.ContextGetServerInfo(context, OnServer, &query));
+        pa.OperationUnref(pa.ContextGetSourceInfoList(context, OnSource, &query));
+        pa.OperationUnref(pa.ContextGetSinkInfoList(context, OnSink, &query));
       }
       if (asked && query.Pending == 0) {
         ok = true;
         break;
       }
-      if (pa_mainloop_prepare(loop, 100 * 1000) >= 0) {
-        pa_mainloop_poll(loop);
-        pa_mainloop_dispatch(loop);
+      if (pa.MainloopPrepare(loop, 100 * 1000) >= 0) {
+        pa.MainloopPoll(loop);
+        pa.MainloopDispatch(loop);
       }
     }
     if (!ok)
       *error = NoSoundServerHint(query.Pending > 0 ? "no answer"
-                                                   : pa_strerror(pa_context_errno(context)));
-    pa_context_disconnect(context);
+                                                   : pa.StrError(pa.ContextErrno(context)));
+    pa.ContextDisconnect(context);
   } else {
-    *error = NoSoundServerHint(context ? pa_strerror(pa_context_errno(context))
+    *error = NoSoundServerHint(context ? pa.StrError(pa.ContextErrno(context))
                                        : "cannot create a client");
   }
-  if (context != nullptr) pa_context_unref(context);
-  pa_mainloop_free(loop);
+  if (context != nullptr) pa.ContextUnref(context);
+  pa.MainloopFree(loop);
   return ok;
 }
 

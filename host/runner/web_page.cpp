@@ -1,7 +1,5 @@
 #include "web_page.h"
 
-#include <httplib.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -15,6 +13,7 @@
 #include "plugin_instance.h"
 #include "plugin_lifecycle.h"
 #include "registry_settings.h"
+#include "services.h"
 #include "settings_saver.h"
 #include "ui/application.h"
 #include "ui/web/form_json.h"
@@ -72,13 +71,13 @@ json ValuesJson(const SettingsFile& store) {
   return values;
 }
 
-void SendJson(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(), JsonType);
+void SendJson(HttpResponse& res, int status, const json& body) {
+  res.Status = status;
+  res.SetHeader("Cache-Control", "no-store");
+  res.SetContent(body.dump(), JsonType);
 }
 
-void SendError(httplib::Response& res, int status, const std::string& message) {
+void SendError(HttpResponse& res, int status, const std::string& message) {
   SendJson(res, status, json{{"error", message}});
 }
 
@@ -93,7 +92,7 @@ struct WebPage::Impl {
   SettingsFile& Settings;
   std::shared_ptr<ui::web::Inbox> Inbox;
   std::unique_ptr<WebAccess> Access;
-  httplib::Server Server;
+  std::unique_ptr<HttpServer> Server;  // made by Start
   std::thread Listener;
   int BoundPort = 0;
 
@@ -201,36 +200,37 @@ struct WebPage::Impl {
         error);
   }
 
-  void Refuse(httplib::Response& res, int status, const std::string& message) {
-    res.status = status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content("kivrel: " + message + "\n", "text/plain; charset=utf-8");
+  void Refuse(HttpResponse& res, int status, const std::string& message) {
+    res.Status = status;
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetContent("kivrel: " + message + "\n", "text/plain; charset=utf-8");
   }
 
-  httplib::Server::HandlerResponse Gate(const httplib::Request& req, httplib::Response& res) {
-    const std::string host = req.get_header_value("Host");
+  // True when the request is refused (and answered).
+  bool Gate(const HttpRequest& req, HttpResponse& res) {
+    const std::string host = req.Header("Host");
     if (!Access->HostAllowed(host)) {
       Refuse(res, 421,
              "this page is served as " + Address(false) + "; the request names '" + host + "'");
-      return httplib::Server::HandlerResponse::Handled;
+      return true;
     }
-    const std::string queryToken = req.has_param("token") ? req.get_param_value("token") : "";
-    if (!Access->TokenAllowed(req.get_header_value("Cookie"), queryToken)) {
+    const std::string queryToken = req.Param("token");
+    if (!Access->TokenAllowed(req.Header("Cookie"), queryToken)) {
       Refuse(res, 403, "open the address with the access token that kivrel printed at start");
-      return httplib::Server::HandlerResponse::Handled;
+      return true;
     }
-    if (req.method == "POST") {
-      if (!Access->OriginAllowed(req.get_header_value("Origin"), host)) {
+    if (req.Method == "POST") {
+      if (!Access->OriginAllowed(req.Header("Origin"), host)) {
         Refuse(res, 403,
                "changes are taken from the settings page itself only (Origin '" +
-                   req.get_header_value("Origin") + "')");
-        return httplib::Server::HandlerResponse::Handled;
+                   req.Header("Origin") + "')");
+        return true;
       }
-    } else if (req.method != "GET" && req.method != "HEAD") {
-      Refuse(res, 405, "method " + req.method + " is not served");
-      return httplib::Server::HandlerResponse::Handled;
+    } else if (req.Method != "GET" && req.Method != "HEAD") {
+      Refuse(res, 405, "method " + req.Method + " is not served");
+      return true;
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return false;
   }
 
   std::string Address(bool withToken) const {
@@ -244,7 +244,7 @@ struct WebPage::Impl {
     return url;
   }
 
-  void Stream(const httplib::Request&, httplib::Response& res) {
+  void Stream(const HttpRequest&, HttpResponse& res) {
     if (Streams.fetch_add(1) >= MaxStreams) {
       Streams.fetch_sub(1);
       SendError(res, 503, "too many pages are open at once");
@@ -255,46 +255,44 @@ struct WebPage::Impl {
       bool First = true;
     };
     auto at = std::make_shared<Position>();
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, at](std::size_t, httplib::DataSink& sink) {
-          std::string out;
-          if (at->First) {
-            // The current tree first, taken after noting what was published, so nothing newer
-            // is missed.
-            at->First = false;
-            {
-              std::lock_guard lock(Mutex);
-              at->Tree = TreeSeq;
-              at->Frame = FrameSeq;
-            }
-            std::string error;
-            auto tree = CurrentTree(&error);
-            if (!tree) return false;
-            out = "retry: 1000\nevent: info\ndata: " + Info().dump() +
-                  "\n\nevent: tree\ndata: " + tree->dump() + "\n\n";
-            return sink.write(out.data(), out.size());
-          }
-          {
-            std::unique_lock lock(Mutex);
-            Changed.wait_for(lock, std::chrono::seconds(1), [&] {
-              return Stopping || TreeSeq != at->Tree || FrameSeq != at->Frame;
-            });
-            if (Stopping) return false;
-            if (TreeSeq != at->Tree) {
-              at->Tree = TreeSeq;
-              out += "event: tree\ndata: " + TreeJson + "\n\n";
-            }
-            if (FrameSeq != at->Frame) {
-              at->Frame = FrameSeq;
-              out += "event: frame\ndata: " + FrameJson + "\n\n";
-            }
-          }
-          if (out.empty()) out = ": still here\n\n";
-          return sink.write(out.data(), out.size());
-        },
-        [this](bool) { Streams.fetch_sub(1); });
+    res.SetHeader("Cache-Control", "no-store");
+    res.ContentType = "text/event-stream";
+    res.Chunks = [this, at](const HttpChunkWriter& write) {
+      std::string out;
+      if (at->First) {
+        // The current tree first, taken after noting what was published, so nothing newer
+        // is missed.
+        at->First = false;
+        {
+          std::lock_guard lock(Mutex);
+          at->Tree = TreeSeq;
+          at->Frame = FrameSeq;
+        }
+        std::string error;
+        auto tree = CurrentTree(&error);
+        if (!tree) return false;
+        out = "retry: 1000\nevent: info\ndata: " + Info().dump() +
+              "\n\nevent: tree\ndata: " + tree->dump() + "\n\n";
+        return write(out.data(), out.size());
+      }
+      {
+        std::unique_lock lock(Mutex);
+        Changed.wait_for(lock, std::chrono::seconds(1),
+                         [&] { return Stopping || TreeSeq != at->Tree || FrameSeq != at->Frame; });
+        if (Stopping) return false;
+        if (TreeSeq != at->Tree) {
+          at->Tree = TreeSeq;
+          out += "event: tree\ndata: " + TreeJson + "\n\n";
+        }
+        if (FrameSeq != at->Frame) {
+          at->Frame = FrameSeq;
+          out += "event: frame\ndata: " + FrameJson + "\n\n";
+        }
+      }
+      if (out.empty()) out = ": still here\n\n";
+      return write(out.data(), out.size());
+    };
+    res.Done = [this] { Streams.fetch_sub(1); };
   }
 
   json Info() const {
@@ -304,7 +302,7 @@ struct WebPage::Impl {
   }
 
   void Routes() {
-    Server.set_default_headers({
+    Server->SetDefaultHeaders({
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},
         {"Referrer-Policy", "no-referrer"},
@@ -312,22 +310,20 @@ struct WebPage::Impl {
          "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
          "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
     });
-    Server.set_payload_max_length(1 << 20);
-    Server.set_pre_routing_handler(
-        [this](const httplib::Request& req, httplib::Response& res) { return Gate(req, res); });
+    Server->SetPayloadMaxLength(1 << 20);
+    Server->SetGate([this](const HttpRequest& req, HttpResponse& res) { return Gate(req, res); });
 
-    Server.Get("/api/events",
-               [this](const httplib::Request& req, httplib::Response& res) { Stream(req, res); });
-    Server.Get("/api/info", [this](const httplib::Request&, httplib::Response& res) {
-      SendJson(res, 200, Info());
-    });
-    Server.Get("/api/forms", [this](const httplib::Request&, httplib::Response& res) {
+    Server->Get("/api/events",
+                [this](const HttpRequest& req, HttpResponse& res) { Stream(req, res); });
+    Server->Get("/api/info",
+                [this](const HttpRequest&, HttpResponse& res) { SendJson(res, 200, Info()); });
+    Server->Get("/api/forms", [this](const HttpRequest&, HttpResponse& res) {
       std::string error;
       auto tree = CurrentTree(&error);
       if (!tree) return SendError(res, 503, error);
       SendJson(res, 200, *tree);
     });
-    Server.Get("/api/settings", [this](const httplib::Request&, httplib::Response& res) {
+    Server->Get("/api/settings", [this](const HttpRequest&, HttpResponse& res) {
       std::string error;
       auto values = OnEngine(
           [](ui::Application&) {
@@ -338,10 +334,10 @@ struct WebPage::Impl {
       if (!values) return SendError(res, 503, error);
       SendJson(res, 200, json{{"values", *values}, {"saved", Options.SavesSettings}});
     });
-    Server.Post("/api/actions", [this](const httplib::Request& req, httplib::Response& res) {
-      if (req.get_header_value("Content-Type").rfind(JsonType, 0) != 0)
+    Server->Post("/api/actions", [this](const HttpRequest& req, HttpResponse& res) {
+      if (req.Header("Content-Type").rfind(JsonType, 0) != 0)
         return SendError(res, 415, "actions are sent as application/json");
-      json body = json::parse(req.body, nullptr, false);
+      json body = json::parse(req.Body, nullptr, false);
       if (body.is_discarded()) return SendError(res, 400, "the body is not JSON");
       json actions = body.is_object() && body.contains("actions") ? body["actions"] : body;
       if (!actions.is_array() && !actions.is_object())
@@ -371,26 +367,27 @@ struct WebPage::Impl {
       if (!result.Ok) return SendError(res, 400, result.Error);
       SendJson(res, 200, json{{"ok", true}});
     });
-    Server.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-      if (Access->NeedsToken() && req.has_param("token")) {
+    Server->Get("/", [this](const HttpRequest& req, HttpResponse& res) {
+      if (Access->NeedsToken() && req.HasParam("token")) {
         // The token leaves the address bar; the cookie carries it from now on.
-        res.set_header("Set-Cookie", Access->SetCookieValue());
-        res.set_redirect("/", 303);
+        res.SetHeader("Set-Cookie", Access->SetCookieValue());
+        res.Status = 303;
+        res.SetHeader("Location", "/");
         return;
       }
       const WebAsset* page = FindWebAsset("/");
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(std::string(page->Body), std::string(page->ContentType));
+      res.SetHeader("Cache-Control", "no-store");
+      res.SetContent(std::string(page->Body), std::string(page->ContentType));
     });
-    Server.Get(R"(/[A-Za-z0-9_.\-]+)", [](const httplib::Request& req, httplib::Response& res) {
-      const WebAsset* asset = FindWebAsset(req.path);
+    Server->Get(R"(/[A-Za-z0-9_.\-]+)", [](const HttpRequest& req, HttpResponse& res) {
+      const WebAsset* asset = FindWebAsset(req.Path);
       if (asset == nullptr) {
-        res.status = 404;
-        res.set_content("kivrel: no such page\n", "text/plain; charset=utf-8");
+        res.Status = 404;
+        res.SetContent("kivrel: no such page\n", "text/plain; charset=utf-8");
         return;
       }
-      res.set_header("Cache-Control", "no-cache");
-      res.set_content(std::string(asset->Body), std::string(asset->ContentType));
+      res.SetHeader("Cache-Control", "no-cache");
+      res.SetContent(std::string(asset->Body), std::string(asset->ContentType));
     });
   }
 
@@ -416,14 +413,17 @@ std::unique_ptr<ui::Backend> WebPage::MakeBackend() {
 
 bool WebPage::Start(std::string* error) {
   Impl& m = *impl_;
+  const Services* services = LoadServices(error);
+  if (services == nullptr) return false;
+  m.Server = services->MakeHttpServer();
   if (auto now = SettingsAsQuitSaves()) m.LastSavedText = now->ToText();
   if (m.Options.SavesSettings) m.Saver = std::make_unique<SettingsSaver>(m.Settings);
   m.Routes();
   const std::string& host = m.Options.At.Host;
   if (m.Options.At.Port == 0) {
-    m.BoundPort = m.Server.bind_to_any_port(host);
+    m.BoundPort = m.Server->BindToAnyPort(host);
     if (m.BoundPort <= 0) m.BoundPort = 0;
-  } else if (m.Server.bind_to_port(host, m.Options.At.Port)) {
+  } else if (m.Server->BindToPort(host, m.Options.At.Port)) {
     m.BoundPort = m.Options.At.Port;
   }
   if (m.BoundPort == 0) {
@@ -434,9 +434,9 @@ bool WebPage::Start(std::string* error) {
   }
   m.Access = std::make_unique<WebAccess>(host, m.BoundPort, AddressesToAccept(host),
                                          IsLoopbackHost(host) ? "" : MakeAccessToken());
-  m.Listener = std::thread([&m] { m.Server.listen_after_bind(); });
+  m.Listener = std::thread([&m] { m.Server->ListenAfterBind(); });
   // Stop must find the server running, or it would not end the listener.
-  for (int i = 0; i < 1000 && !m.Server.is_running(); ++i)
+  for (int i = 0; i < 1000 && !m.Server->IsRunning(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
@@ -449,7 +449,7 @@ void WebPage::Stop() {
   }
   m.Changed.notify_all();
   if (m.Listener.joinable()) {
-    m.Server.stop();
+    m.Server->Stop();
     m.Listener.join();
   }
   // What is still pending is written before the program's Quit uses the file again.

@@ -51,6 +51,7 @@ std::set<std::string> FilesUnder(const fs::path& root) {
 
 const std::set<std::string> Delivered = {
     "bin/kivrel",
+    "lib/kivrel/kivrel-services.so",
     "share/man/man1/kivrel.1",
     "share/bash-completion/completions/kivrel",
     "share/kivrel/presets/starter.reg",
@@ -73,6 +74,11 @@ void CheckInstalled(const fs::path& prefix, const TempDir& dir) {
               exported.Out)
         << preset << ": the installed file is the preset the program has built in";
   }
+  // The installed program loads its services module from its new place: a GPIO output gets
+  // as far as looking for the chip.
+  Shell gpio = Sh(Quote(program) + " test-lamps --output gpio:no-such-chip,0,1,2,3,4,5,6,7");
+  EXPECT_EQ(gpio.Code, 1) << gpio.Out;
+  EXPECT_NE(gpio.Out.find("cannot open chip 'no-such-chip'"), std::string::npos) << gpio.Out;
   Shell show = Sh(Quote(program) + " settings show --settings " +
                   Quote(prefix / "share/kivrel/presets/demo.reg"));
   EXPECT_EQ(show.Code, 0) << show.Out;
