@@ -3,7 +3,10 @@
 // ("x_realtime"), against the goal of at least 1000 x real time for every clip, and the peak
 // memory of the process (its largest resident size), which should stay the same for the long
 // clip as for the short one. Beside them, the baseline of the same run: libsndfile alone decoding
-// each three-minute clip. Each figure is the median of three runs.
+// each three-minute clip. Each figure is the median of three runs. A table then splits each
+// rate's time into what every second of audio adds and what a run costs whatever its length
+// (the line of the two lengths, at 0 s), beside the start of the program alone
+// (`kivrel --version`).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <fcntl.h>
@@ -138,9 +141,10 @@ class Launcher {
       argv.push_back(nullptr);
       Result r;
       const auto start = std::chrono::steady_clock::now();
-      // The program's own summary lines would only repeat the table below.
+      // The program's own lines would only repeat the table below.
       posix_spawn_file_actions_t quiet;
       posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
       posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
       pid_t pid = 0;
       const int started = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
@@ -211,6 +215,19 @@ void AnalyzeProcess(benchmark::State& state) {
   state.counters["peak_MB"] = peakKb / 1024.0;
 }
 
+// `kivrel --version`: what starting and ending the process costs by itself.
+void ProgramStart(benchmark::State& state) {
+  const std::string args = std::string(KIVREL_PROGRAM) + '\0' + "--version";
+  for (auto _ : state) {
+    const Launcher::Result r = TheLauncher().Run(args);
+    if (r.Status != 0) {
+      state.SkipWithError("kivrel --version failed");
+      return;
+    }
+    state.SetIterationTime(r.Seconds);
+  }
+}
+
 BENCHMARK(DecodeOnly)
     ->Name("BM_Decode_Baseline")
     ->ArgName("rate")
@@ -221,6 +238,13 @@ BENCHMARK(DecodeOnly)
     ->Arg(96000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(ProgramStart)
+    ->Name("BM_ProgramStart")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(AnalyzeProcess)
     ->Name("BM_AnalyzeProcess")
     ->ArgNames({"rate", "seconds"})
@@ -237,11 +261,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      const std::string key =
+          r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
       for (const char* name : {"x_realtime", "peak_MB"}) {
         auto it = r.counters.find(name);
-        if (it != r.counters.end())
-          figures_[r.run_name.function_name + "/" + r.run_name.args][name] = it->second.value;
+        if (it != r.counters.end()) figures_[key][name] = it->second.value;
       }
+      if (r.run_type == Run::RT_Aggregate) figures_[key]["ms"] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -271,6 +297,25 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     Lengths[1], Lengths[0], peaks[1] / peaks[0], FlatMemory,
                     peaks[1] <= FlatMemory * peaks[0] ? "met" : "MISSED");
     }
+    std::printf(
+        "\nHow the time grows (medians; per second from the two lengths, fixed = the "
+        "line at 0 s):\n");
+    std::printf("  %8s %8d s %8d s %18s %12s\n", "rate", Lengths[0], Lengths[1], "per audio second",
+                "fixed");
+    for (int rate : Rates) {
+      const std::string r = std::to_string(rate);
+      const std::string key = "BM_AnalyzeProcess/rate:" + r + "/seconds:";
+      const std::string shortKey = key + std::to_string(Lengths[0]);
+      const std::string longKey = key + std::to_string(Lengths[1]);
+      if (figures_.count(shortKey) == 0 || figures_.count(longKey) == 0) continue;
+      const double shortMs = figures_[shortKey]["ms"], longMs = figures_[longKey]["ms"];
+      const double perSecond = (longMs - shortMs) / (Lengths[1] - Lengths[0]);
+      std::printf("  %5d Hz %7.1f ms %7.1f ms %12.3f ms/s %9.1f ms\n", rate, shortMs, longMs,
+                  perSecond, shortMs - Lengths[0] * perSecond);
+    }
+    if (figures_.count("BM_ProgramStart") != 0)
+      std::printf("  the program's start and end alone (kivrel --version): %.1f ms\n",
+                  figures_["BM_ProgramStart"]["ms"]);
   }
 
  private:
