@@ -17,7 +17,7 @@ esac
 
 # The packages of the Linux program itself: its compiler and build tools and the libraries it
 # links. Each must also be a key of `probes` below.
-runtime_packages=(g++ cmake ninja-build make pkg-config libkissfft-dev libsndfile1-dev
+runtime_packages=(g++ cmake ninja-build make pkg-config libfftw3-dev libsndfile1-dev libsoxr-dev
                   libpulse-dev libgpiod-dev libcpp-httplib-dev nlohmann-json3-dev)
 # What `make deb` adds: dpkg-shlibdeps finds the packages of the linked libraries.
 package_packages=(dpkg-dev)
@@ -44,7 +44,7 @@ declare -A probes=(
   [x11-utils]=/usr/bin/xdpyinfo
   [imagemagick]=/usr/bin/convert-im6.q16
   [fonts-liberation]=/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
-  [libkissfft-dev]=/usr/include/kissfft/kiss_fftr.h
+  [libfftw3-dev]=/usr/include/fftw3.h
   [libsndfile1-dev]=/usr/include/sndfile.h
   [libsoxr-dev]=/usr/include/soxr.h
   [libpulse-dev]=/usr/include/pulse/simple.h

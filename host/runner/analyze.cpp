@@ -170,6 +170,7 @@ bool RunRanges(const std::string& audioPath, std::unique_ptr<AudioFileReader> fi
   };
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, std::ref(*workers[t]));
+  PrepareSpectrumAnalysis();  // while the workers decode their first blocks
 
   bool ok = true;
   {

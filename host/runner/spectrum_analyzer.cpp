@@ -1,10 +1,11 @@
 #include "spectrum_analyzer.h"
 
-#include <kiss_fftr.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,18 +13,39 @@
 
 namespace kivrel::host {
 
+namespace {
+
+// One plan for every analyzer, made once: FFTW's planner is not thread-safe and costs far more
+// than a transform, while running a plan on arrays of one's own is safe from any thread (the
+// arrays aligned alike, as fftwf_malloc aligns them). FFTW_ESTIMATE picks the plan without
+// timing trials, so every run and every thread computes exactly the same way.
+fftwf_plan TheFftPlan() {
+  static std::once_flag once;
+  static fftwf_plan plan = nullptr;
+  std::call_once(once, [] {
+    float* in = fftwf_alloc_real(FftSize);
+    fftwf_complex* out = fftwf_alloc_complex(FftSize / 2 + 1);
+    plan = fftwf_plan_dft_r2c_1d(FftSize, in, out, FFTW_ESTIMATE);
+    fftwf_free(in);
+    fftwf_free(out);
+  });
+  return plan;
+}
+
+}  // namespace
+
 struct SpectrumAnalyzer::Fft {
-  kiss_fftr_cfg Cfg = nullptr;
-  std::vector<kiss_fft_cpx> Out;
+  float* In = fftwf_alloc_real(FftSize);
+  fftwf_complex* Out = fftwf_alloc_complex(FftSize / 2 + 1);
   ~Fft() {
-    if (Cfg != nullptr) kiss_fftr_free(Cfg);
+    fftwf_free(In);
+    fftwf_free(Out);
   }
 };
 
-SpectrumAnalyzer::SpectrumAnalyzer()
-    : fft_(std::make_unique<Fft>()), hann_(FftSize), windowed_(FftSize) {
-  fft_->Cfg = kiss_fftr_alloc(FftSize, 0, nullptr, nullptr);
-  fft_->Out.resize(FftSize / 2 + 1);
+void PrepareSpectrumAnalysis() { TheFftPlan(); }
+
+SpectrumAnalyzer::SpectrumAnalyzer() : fft_(std::make_unique<Fft>()), hann_(FftSize) {
   // Periodic Hann: its sum is FftSize / 2, so a bin-centred sine of amplitude A has magnitude
   // A x FftSize / 4. The scale that makes ReferenceAmplitude read 255 is folded into the window.
   const double scale = 255.0 / (ReferenceAmplitude * FftSize / 4.0);
@@ -45,19 +67,18 @@ inline uint8_t MagnitudeByte(float magnitude) {
 
 void SpectrumAnalyzer::AnalyzeChannel(const float* window, uint8_t* row) {
   const float* hann = hann_.data();
-  float* windowed = windowed_.data();
+  float* windowed = fft_->In;
   int n = 0;
 #if defined(__SSE2__)
   for (; n + 4 <= FftSize; n += 4)
     _mm_storeu_ps(windowed + n, _mm_mul_ps(_mm_loadu_ps(window + n), _mm_loadu_ps(hann + n)));
 #endif
   for (; n < FftSize; ++n) windowed[n] = window[n] * hann[n];
-  kiss_fftr(fft_->Cfg, windowed, fft_->Out.data());
-  const kiss_fft_cpx* out = fft_->Out.data();
+  fftwf_execute_dft_r2c(TheFftPlan(), windowed, fft_->Out);
+  const fftwf_complex* out = fft_->Out;
   int i = 0;
 #if defined(__SSE2__)
-  static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float), "bins are (re, im) float pairs");
-  const float* pairs = &out[0].r;
+  const float* pairs = &out[0][0];
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 top = _mm_set1_ps(255.0f);
   for (; i + 8 <= SpectrumBins; i += 8) {
@@ -79,7 +100,7 @@ void SpectrumAnalyzer::AnalyzeChannel(const float* window, uint8_t* row) {
   }
 #endif
   for (; i < SpectrumBins; ++i) {
-    const float re = out[i].r, im = out[i].i;
+    const float re = out[i][0], im = out[i][1];
     row[i] = MagnitudeByte(std::sqrt(re * re + im * im));
   }
 }

@@ -47,8 +47,11 @@ class SpectrumAnalyzer {
   struct Fft;
   std::unique_ptr<Fft> fft_;
   std::vector<float> hann_;
-  std::vector<float> windowed_;
 };
+
+// Makes what every analyzer shares (done by the first analysis otherwise): a caller about to
+// start several threads of analysis can do it meanwhile.
+void PrepareSpectrumAnalysis();
 
 // The end (exclusive, in 44.1 kHz samples) of frame k's slice: floor((k + 1) x frameMs x 44.1).
 uint64_t FrameEndSample(int frameMs, uint64_t k);

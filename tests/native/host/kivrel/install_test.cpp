@@ -156,7 +156,7 @@ TEST(Install, TheDebianPackageDependsOnTheLinkedLibrariesAndUnpacksToTheSameTree
   ASSERT_EQ(depends.Code, 0) << depends.Out;
   // One dependency per library the program links, as dpkg-shlibdeps finds them.
   for (const char* package :
-       {"libsndfile1 ", "libpulse0 ", "libkissfft-float", "libgpiod", "libstdc++6 ", "libc6 "})
+       {"libsndfile1 ", "libpulse0 ", "libfftw3-single3 ", "libgpiod", "libstdc++6 ", "libc6 "})
     EXPECT_NE(depends.Out.find(package), std::string::npos) << package << " in " << depends.Out;
   EXPECT_EQ(depends.Out.find("libgtest"), std::string::npos) << depends.Out;
   EXPECT_EQ(Sh("dpkg-deb -f " + Quote(deb) + " Package").Out, "kivrel\n");
