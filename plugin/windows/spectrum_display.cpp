@@ -34,6 +34,12 @@ inline void Put(uint8_t* p, Bgr c) {
   p[2] = c.R;
 }
 
+// A copy of a whole row through the C library: for rows this long its wide stores are several
+// times faster than the string move the compiler puts inline for a copy of known size.
+[[gnu::noipa]] void CopyRow(uint8_t* to, const uint8_t* from, std::size_t bytes) {
+  std::memcpy(to, from, bytes);
+}
+
 // Rows yFirst..yLast (either order, both included) of column x, limited to rows top..bottom - 1:
 // the first and the end row (exclusive), empty when from >= to.
 struct RowSpan {
@@ -80,6 +86,43 @@ void ValueLineRuns(const BinArray& values, Run run) {
   }
 }
 
+// The same polyline as one stretch of rows per column, From..To - 1 (empty when From >= To), kept
+// to rows InnerTop..bottom[x] - 1: a column's two runs (the second half of the segment arriving
+// from the left, then the first half of its own) meet end to end. Column b + 1 holds the point of
+// bin b and reaches towards each neighbour's point: half the way to the left one (rounded down),
+// and (n - 1) / 2 rows of a step of n towards the right one. One branch-free pass.
+struct Stretches {
+  std::array<int32_t, GraphWidth> From, To;
+};
+
+// Columns 1..Bins of the stretches from the rows of the points (row[x] for column x, with row[0]
+// and row[Bins + 1] repeating their neighbours). Selects, maxima and shifts only (a difference
+// that points the other way counts as zero), on arrays that do not overlap, so the compiler does
+// several columns at a time.
+void StretchColumns(const int32_t* __restrict row, const int32_t* __restrict limit,
+                    int32_t* __restrict first, int32_t* __restrict end) {
+  auto max = [](int32_t a, int32_t b) { return a > b ? a : b; };  // std::max returns a reference
+  for (int32_t x = 1; x <= Bins; ++x) {
+    const int32_t l = row[x - 1], y = row[x], r = row[x + 1];
+    const int32_t up = max(max(y - l, 0) >> 1, max(y - r - 1, 0) >> 1);
+    const int32_t down = max(max(l - y, 0) >> 1, max(r - y - 1, 0) >> 1);
+    const int32_t from = y - up, to = y + down + 1, most = limit[x];
+    first[x] = from < InnerTop ? InnerTop : from > InnerBottom ? InnerBottom : from;
+    end[x] = to < 0 ? 0 : to > most ? most : to;
+  }
+}
+
+void ValueLineStretches(const BinArray& values, const std::array<int32_t, GraphWidth>& bottom,
+                        Stretches& out) {
+  std::array<int32_t, Bins + 2> rows;
+  for (int32_t b = 0; b < Bins; ++b) rows[b + 1] = RowOf(values[b]);
+  rows[0] = rows[1];
+  rows[Bins + 1] = rows[Bins];
+  out.From[0] = out.From[GraphWidth - 1] = InnerBottom;
+  out.To[0] = out.To[GraphWidth - 1] = 0;
+  StretchColumns(rows.data(), bottom.data(), out.From.data(), out.To.data());
+}
+
 // The columns of the band markers, bands 1 to 8 and in each the first bin's line before the
 // last's. A bin just outside 0..575 still lands on the frame column its formula gives; anything
 // further out stays outside the bitmap.
@@ -92,11 +135,58 @@ void MarkerColumns(const EngineState& s, Marker marker) {
   }
 }
 
+// Events bucketed by row, each a column and a kind: added in any order, then sorted by row (a
+// counting sort that keeps the order within a row), so a row's events are read one after another
+// instead of chasing a list.
+template <int32_t Capacity>
+class RowEvents {
+ public:
+  void Clear() {
+    count_ = 0;
+    start_.fill(0);
+  }
+  void Add(int32_t y, int32_t x, uint16_t kind) {
+    rows_[std::size_t(count_)] = uint8_t(y);
+    added_[std::size_t(count_)] = uint16_t(x | kind << KindShift);
+    ++count_;
+    ++start_[std::size_t(y) + 1];
+  }
+  void Sort() {
+    for (std::size_t y = 1; y < start_.size(); ++y) start_[y] += start_[y - 1];
+    std::array<uint16_t, Rows + 1> next = start_;
+    for (int32_t i = 0; i < count_; ++i)
+      sorted_[next[rows_[std::size_t(i)]]++] = added_[std::size_t(i)];
+  }
+  const uint16_t* Begin(int32_t y) const { return sorted_.data() + start_[std::size_t(y)]; }
+  const uint16_t* End(int32_t y) const { return sorted_.data() + start_[std::size_t(y) + 1]; }
+  static int32_t Column(uint16_t e) { return e & ColumnMask; }
+  static uint16_t Kind(uint16_t e) { return uint16_t(e >> KindShift); }
+
+ private:
+  static constexpr int32_t Rows = GraphHeight + 1;  // rows 0..GraphHeight, the last for ends
+  static constexpr int KindShift = 10;
+  static constexpr uint16_t ColumnMask = (1 << KindShift) - 1;
+  static_assert(GraphWidth <= ColumnMask + 1 && Rows <= 256);
+  int32_t count_ = 0;
+  std::array<uint8_t, Capacity> rows_;
+  std::array<uint16_t, Capacity> added_, sorted_;
+  std::array<uint16_t, Rows + 1> start_{};
+};
+
+// The curve begins or ends in a column once; the bars begin once, the peak stretch begins and
+// ends once.
+using CurveEvents = RowEvents<2 * GraphWidth>;
+using LayerEvents = RowEvents<3 * GraphWidth>;
+enum CurveEvent : uint16_t { CurveEnds, CurveBegins };
+enum LayerEvent : uint16_t { BackgroundShows, BarBegins, PeakBegins };
+
 // The markers and the curve change only when the user edits them or calibration runs, so their
-// pixels are worked out then and laid into each row of the graph as it is composed. The markers
-// cover the whole inner height of their columns, so they are kept as one row (the frame columns
-// black, where no marker shows); the curve's pixels row by row in drawing order, each packed as
-// its column and colour. One set is kept: the plug-in has one display.
+// pixels are worked out then and laid into the graph as it is composed. The markers cover the
+// whole inner height of their columns, so they are kept as one row (the frame columns black,
+// where no marker shows). The curve's two runs in a column (the second half of the segment
+// arriving from the left, then the first half of its own) meet end to end, so in every column it
+// covers one stretch of rows, kept as the row where it begins and the row where it ends. One set
+// is kept: the plug-in has one display.
 class Overlay {
  public:
   // Whether anything changed since the last call.
@@ -114,41 +204,33 @@ class Overlay {
       marked_[std::size_t(x)] = true;
       Put(&markers_[std::size_t(x) * 3], BgrOf(colour));
     });
-    // Two passes over the curve: count its pixels per row, then place each in its row's share.
-    rowStart_.fill(0);
-    CurvePixels(s, [&](int32_t y, int32_t) { ++rowStart_[std::size_t(y) + 1]; });
-    for (std::size_t y = 1; y < rowStart_.size(); ++y) rowStart_[y] += rowStart_[y - 1];
-    columns_.resize(rowStart_.back());
-    std::array<uint32_t, GraphHeight + 1> next = rowStart_;
-    CurvePixels(s, [&](int32_t y, int32_t x) { columns_[next[std::size_t(y)]++] = uint16_t(x); });
+    std::array<int32_t, GraphWidth> bottom;
+    bottom.fill(InnerBottom);
+    Stretches curve;
+    ValueLineStretches(s.ThresholdCurve, bottom, curve);
+    curve_events_.Clear();
+    for (int32_t x = 0; x < GraphWidth; ++x) {
+      if (curve.From[x] >= curve.To[x]) continue;
+      curve_events_.Add(curve.From[x], x, CurveBegins);
+      curve_events_.Add(curve.To[x], x, CurveEnds);
+    }
+    curve_events_.Sort();
     return true;
   }
-  // Whether column x is a marker's: nothing else shows there inside the frame.
+  // Whether column x is a marker's: nothing but the curve shows there inside the frame.
   bool Marked(int32_t x) const { return marked_[std::size_t(x)]; }
   // The marker row: a marker's colour in its column, black elsewhere.
   const uint8_t* Markers() const { return markers_.data(); }
-  // The columns of the curve's pixels in row y (InnerTop..InnerBottom - 1).
-  const uint16_t* RowBegin(int32_t y) const { return columns_.data() + rowStart_[std::size_t(y)]; }
-  const uint16_t* RowEnd(int32_t y) const {
-    return columns_.data() + rowStart_[std::size_t(y) + 1];
-  }
+  // Where the curve begins, and where it has ended (the row below its last).
+  const CurveEvents& Curve() const { return curve_events_; }
 
  private:
-  template <class Emit>
-  static void CurvePixels(const EngineState& s, Emit emit) {
-    ValueLineRuns(s.ThresholdCurve, [&](int32_t x, int64_t yFirst, int64_t yLast) {
-      const RowSpan span = Limit(yFirst, yLast, InnerTop, InnerBottom);
-      for (int32_t y = span.From; y < span.To; ++y) emit(y, x);
-    });
-  }
-
   bool built_ = false;
   BinArray curve_{};
   std::array<int32_t, BandCount> from_{}, to_{};
   std::array<bool, GraphWidth> marked_{};
   std::array<uint8_t, std::size_t(GraphWidth) * 3> markers_{};
-  std::array<uint32_t, GraphHeight + 1> rowStart_{};  // row y: rowStart_[y]..rowStart_[y + 1]
-  std::vector<uint16_t> columns_;
+  CurveEvents curve_events_;
 };
 
 Overlay& TheOverlay() {
@@ -156,72 +238,68 @@ Overlay& TheOverlay() {
   return overlay;
 }
 
-// The graph in one pass over its rows. Every layer is bucketed by row first: the bars by the row
-// of their top (a row is the bars' row above it plus the bars starting there), the peak line by
-// the first row of each of its column runs, kept only above the bar of its column (the bars cover
-// the peaks); the marker columns hold their marker on every inner row (they cover the bars and
-// the peaks), the curve's pixels come last, and the frame columns stay black.
+// The graph in one pass over its rows. Each row is a copy of a row buffer that holds, column by
+// column, what shows at that height; a column changes in it only where its bar begins (white
+// down to the bottom), where its peak stretch begins (red) or ends (back to the background), and
+// where the curve's stretch begins (blue over whatever lies under it) or ends (what lies under it
+// shows again). These events are bucketed by row and applied as the pass goes down, so a row
+// costs its copy and its few events. The peak line is kept only above the bar of its column (the
+// bars cover the peaks); the marker columns hold their marker on every inner row (they cover the
+// bars and the peaks) and take only the curve's events; the curve covers everything, and the
+// frame columns stay black.
 void ComposeRows(ui::Bitmap& bmp, const EngineState& s, const Overlay& overlay) {
-  std::array<int16_t, GraphHeight + 1> firstBar, firstStart, firstEnd;
-  std::array<int16_t, Bins> nextBar;
-  std::array<int16_t, GraphWidth> nextStart, nextEnd, peakTop, peakBottom;
+  static LayerEvents events;  // one display; kept off the stack
+  events.Clear();
   std::array<int32_t, GraphWidth> barTop;
-  firstBar.fill(-1);
-  firstStart.fill(-1);
-  firstEnd.fill(-1);
   barTop.fill(InnerBottom);
-  for (int32_t b = Bins - 1; b >= 0; --b) {
+  for (int32_t b = 0; b < Bins; ++b) {
     const int32_t v = std::clamp(s.FallBars[b], 0, FullScale);
     if (v == 0) continue;
-    const int32_t top = FullScale + 1 - v;
-    barTop[b + 1] = top;
-    if (overlay.Marked(b + 1)) continue;
-    nextBar[b] = firstBar[top];
-    firstBar[top] = int16_t(b);
+    const int32_t x = b + 1;
+    barTop[x] = FullScale + 1 - v;
+    if (!overlay.Marked(x)) events.Add(barTop[x], x, BarBegins);
   }
-  // A column's two runs of the peak line (the second half of the segment arriving from the left
-  // and the first half of its own) meet end to end, and so do what is left of them above the
-  // bar: each column has one stretch of peak, from peakTop to peakBottom (exclusive).
-  peakTop.fill(InnerBottom);
-  peakBottom.fill(0);
-  ValueLineRuns(s.PeakLine, [&](int32_t x, int64_t yFirst, int64_t yLast) {
-    const RowSpan span = Limit(yFirst, yLast, InnerTop, barTop[x]);
-    if (span.From >= span.To) return;
-    peakTop[x] = int16_t(std::min<int32_t>(peakTop[x], span.From));
-    peakBottom[x] = int16_t(std::max<int32_t>(peakBottom[x], span.To));
-  });
-  for (int32_t x = GraphWidth - 1; x >= 0; --x) {
-    if (peakTop[x] >= peakBottom[x] || overlay.Marked(x)) continue;
-    nextStart[x] = firstStart[peakTop[x]];
-    firstStart[peakTop[x]] = int16_t(x);
-    nextEnd[x] = firstEnd[peakBottom[x]];
-    firstEnd[peakBottom[x]] = int16_t(x);
+  // What is left of the peak line above the bar of each column.
+  Stretches peak;
+  ValueLineStretches(s.PeakLine, barTop, peak);
+  for (int32_t x = 0; x < GraphWidth; ++x) {
+    if (peak.From[x] >= peak.To[x] || overlay.Marked(x)) continue;
+    events.Add(peak.From[x], x, PeakBegins);
+    // A stretch that ends where the bar begins needs no end: the bar's event paints it over.
+    if (peak.To[x] != barTop[x]) events.Add(peak.To[x], x, BackgroundShows);
   }
+  // In a row no column has two of these events: a peak stretch lies above its bar and ends
+  // below where it begins. So their order within a row does not matter.
+  events.Sort();
 
   const std::size_t rowBytes = std::size_t(GraphWidth) * 3;
-  std::array<uint8_t, std::size_t(GraphWidth) * 3> base;  // markers and the bars so far
-  std::memcpy(base.data(), overlay.Markers(), rowBytes);
-  // The columns whose peak stretch crosses the row, and where each stands in that list.
-  std::array<int16_t, GraphWidth> active, place;
-  int32_t count = 0;
-  const Bgr white = BgrOf(ui::clWhite), red = BgrOf(PeakColour), blue = BgrOf(CurveColour);
+  // What lies under the curve at this row (markers, bars, peaks), and the row as shown.
+  std::array<uint8_t, std::size_t(GraphWidth) * 3> under, shown;
+  std::memcpy(under.data(), overlay.Markers(), rowBytes);
+  std::memcpy(shown.data(), overlay.Markers(), rowBytes);
+  std::array<bool, GraphWidth> covered{};  // the curve's stretch crosses this row here
+  const Bgr colours[] = {BgrOf(ui::clBlack), BgrOf(ui::clWhite), BgrOf(PeakColour)};
+  const Bgr blue = BgrOf(CurveColour);
+  const CurveEvents& curve = overlay.Curve();
   std::memset(bmp.Row(0), 0, rowBytes);
   for (int32_t y = InnerTop; y < InnerBottom; ++y) {
-    for (int32_t b = firstBar[y]; b >= 0; b = nextBar[b]) Put(&base[std::size_t(b + 1) * 3], white);
-    uint8_t* row = bmp.Row(y);
-    std::memcpy(row, base.data(), rowBytes);
-    for (int32_t x = firstEnd[y]; x >= 0; x = nextEnd[x]) {
-      const int16_t last = active[--count];
-      active[place[x]] = last;
-      place[last] = place[x];
+    for (const uint16_t* e = events.Begin(y); e != events.End(y); ++e) {
+      const std::size_t x = std::size_t(LayerEvents::Column(*e));
+      const Bgr c = colours[LayerEvents::Kind(*e)];
+      Put(&under[x * 3], c);
+      if (!covered[x]) Put(&shown[x * 3], c);
     }
-    for (int32_t x = firstStart[y]; x >= 0; x = nextStart[x]) {
-      place[x] = int16_t(count);
-      active[count++] = int16_t(x);
+    // The curve's events come after the layers', so that where it ends, the layers of this row
+    // show.
+    for (const uint16_t* e = curve.Begin(y); e != curve.End(y); ++e) {
+      const std::size_t x = std::size_t(CurveEvents::Column(*e));
+      covered[x] = CurveEvents::Kind(*e) == CurveBegins;
+      if (covered[x])
+        Put(&shown[x * 3], blue);
+      else
+        std::memcpy(&shown[x * 3], &under[x * 3], 3);
     }
-    for (int32_t i = 0; i < count; ++i) Put(row + std::size_t(active[i]) * 3, red);
-    for (const uint16_t* x = overlay.RowBegin(y); x != overlay.RowEnd(y); ++x)
-      Put(row + std::size_t(*x) * 3, blue);
+    CopyRow(bmp.Row(y), shown.data(), rowBytes);
   }
   std::memset(bmp.Row(InnerBottom), 0, rowBytes);
 }
@@ -272,28 +350,26 @@ const LampStrips& TheLampStrips() {
 }  // namespace
 
 bool UpdateDisplayArrays(EngineState& s) {
-  bool moved = false;
+  // The counters are the same for every bin, so the loop is plain selects the compiler can do
+  // several bins at a time.
+  const int32_t peakDrop = s.PeakTick == 0 ? 1 : 0;
+  const bool barsFall = s.FallTick == 0;
+  int32_t moved = 0;
   for (int32_t b = 0; b < Bins; ++b) {
     const int32_t a = s.Amplitude[b];
-    int32_t& peak = s.PeakLine[b];
-    const int32_t oldPeak = peak;
-    if (a >= peak) {
-      peak = a;
-    } else if (peak > 0 && s.PeakTick == 0) {
-      peak -= 1;
-    }
-    int32_t& bar = s.FallBars[b];
-    const int32_t oldBar = bar;
-    if (a >= bar) {
-      bar = a;
-    } else if (s.FallTick == 0) {
-      bar = bar >= FallStep ? bar - FallStep : 0;
-    }
-    moved |= (peak != oldPeak) | (bar != oldBar);
+    const int32_t peak = s.PeakLine[b];
+    const int32_t bar = s.FallBars[b];
+    const int32_t fallenPeak = peak > 0 ? peak - peakDrop : peak;
+    const int32_t fallenBar = !barsFall ? bar : bar >= FallStep ? bar - FallStep : 0;
+    const int32_t newPeak = a >= peak ? a : fallenPeak;
+    const int32_t newBar = a >= bar ? a : fallenBar;
+    moved |= (newPeak ^ peak) | (newBar ^ bar);
+    s.PeakLine[b] = newPeak;
+    s.FallBars[b] = newBar;
   }
   s.PeakTick = s.PeakTick < PeakHoldTicks ? uint8_t(s.PeakTick + 1) : uint8_t(0);
   s.FallTick = s.FallTick < FallHoldTicks ? uint8_t(s.FallTick + 1) : uint8_t(0);
-  return moved;
+  return moved != 0;
 }
 
 void DrawBandMarkers(EngineState& s) {

@@ -273,14 +273,17 @@ TEST(GraphPixels, CompositionMatchesTheLayersDrawnInOrder) {
     seed = seed * 1664525u + 1013904223u;
     return int32_t((seed >> 8) % uint32_t(range));
   };
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 16; ++round) {
     DisplayState d;
+    // The last rounds: a curve and peaks reaching far above and below the graph, as a hand-edited
+    // curve can.
+    const bool wild = round >= 12;
     for (int32_t b = 0; b < Bins; ++b) {
       // Jagged and smooth rounds; peaks below bars too, which the display alone never makes.
       const int32_t base = round % 3 == 0 ? 125 + (b % 50) * 2 : next(251);
-      d.s.PeakLine[b] = round % 4 == 1 ? next(251) : base;
-      d.s.FallBars[b] = std::min(base, next(251));
-      d.s.ThresholdCurve[b] = round % 2 ? next(251) : 60 + (b * 7) % 140;
+      d.s.PeakLine[b] = wild && round % 2 ? next(701) - 225 : round % 4 == 1 ? next(251) : base;
+      d.s.FallBars[b] = std::min(std::max(base, 0), next(251));
+      d.s.ThresholdCurve[b] = wild ? next(701) - 225 : round % 2 ? next(251) : 60 + (b * 7) % 140;
     }
     for (int32_t i = 0; i < BandCount; ++i) {
       d.s.BandFrom[i] = next(Bins);
