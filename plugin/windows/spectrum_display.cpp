@@ -34,9 +34,15 @@ inline void Put(uint8_t* p, Bgr c) {
   p[2] = c.R;
 }
 
-// A copy of a whole row through the C library: for rows this long its wide stores are several
-// times faster than the string move the compiler puts inline for a copy of known size.
-[[gnu::noipa]] void CopyRow(uint8_t* to, const uint8_t* from, std::size_t bytes) {
+// A copy of a whole row through the C library, whose wide stores beat the string move GCC puts
+// inline for a copy of known size (it would carry the size into the function, too; clang calls
+// the library anyway).
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noipa]]
+#endif
+void CopyRow(uint8_t* to, const uint8_t* from, std::size_t bytes) {
   std::memcpy(to, from, bytes);
 }
 
