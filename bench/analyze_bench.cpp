@@ -72,6 +72,13 @@ struct Clips {
     SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
     sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size() / 2));
     sf_close(f);
+    // On the disk before any run: otherwise the kernel writes the clips out meanwhile, and a
+    // run's own flush of its output waits behind them.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
   }
 };
 

@@ -19,9 +19,10 @@ namespace kivrel::host {
 namespace {
 
 constexpr std::size_t DecodeBlock = 16384;  // source frames per read
-constexpr int RangeMs = 1000;               // audio per time range, at the least
-constexpr uint64_t MostRanges = 64;         // longer files get longer ranges,
-constexpr int LongestRangeMs = 30000;       // up to this, which bounds what a range holds
+// Audio per time range, whatever the file's length: what a range holds (and so the memory) stays
+// the same for every file, and a converter's restart at each range start (its filter designed
+// again, about what a tenth of a second of audio costs) stays a small part of the work.
+constexpr int RangeMs = 2000;
 constexpr unsigned MaxThreads = 8;
 constexpr uint64_t ToTheEnd = std::numeric_limits<uint64_t>::max();
 
@@ -31,9 +32,9 @@ struct Range {
   uint64_t End = ToTheEnd;
 };
 
-// The ranges of a file: fixed by its length and the frame length only (one to thirty seconds
-// each, at most 64 of them where that allows), so the frames are the
-// same whatever the number of threads. A file that cannot be positioned is one range.
+// The ranges of a file: fixed by its length and the frame length only (RangeMs each), so the
+// frames are the same whatever the number of threads. A file that cannot be positioned is one
+// range.
 std::vector<Range> RangesOf(const AudioFileReader& reader, int frameMs) {
   if (!reader.Seekable()) return {Range{}};
   frameMs = std::clamp(frameMs, 1, 1000);
@@ -44,10 +45,7 @@ std::vector<Range> RangesOf(const AudioFileReader& reader, int frameMs) {
   uint64_t frames =
       static_cast<uint64_t>(((static_cast<unsigned __int128>(samples) + 1) * 1000 - 1) / slice);
   if (samples > (frames == 0 ? 0 : FrameEndSample(frameMs, frames - 1))) ++frames;
-  const auto shortest = static_cast<uint64_t>(std::max(1, RangeMs / frameMs));
-  const auto longest = static_cast<uint64_t>(std::max(1, LongestRangeMs / frameMs));
-  const uint64_t perRange =
-      std::clamp<uint64_t>((frames + MostRanges - 1) / MostRanges, shortest, longest);
+  const auto perRange = static_cast<uint64_t>(std::max(1, RangeMs / frameMs));
   std::vector<Range> ranges;
   for (uint64_t k = 0; k < frames; k += perRange) ranges.push_back(Range{k, k + perRange});
   if (ranges.empty()) ranges.push_back(Range{});

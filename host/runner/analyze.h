@@ -25,10 +25,10 @@ using AnalyzeProgress = std::function<void(double doneSeconds, double totalSecon
 // that is the input itself (also through a link) is refused. `progress`, when given, hears
 // after every time range written.
 //
-// The file is cut into time ranges of about two seconds, fixed by its length alone; a fixed set
-// of threads (`threads`, 0 = one per core, at most 8) decodes, resamples and frames one range at
-// a time, each starting a little before its range so that its first window and the resampler
-// are filled. So the frames are the same for every number of threads, and at 44.1 kHz the same
+// The file is cut into time ranges of two seconds, whatever its length (so what the analysis
+// holds in memory does not grow with the file); a fixed set of threads (`threads`, 0 = one per
+// core, at most 8) decodes, resamples and frames one range at a time, each starting a little
+// before its range so that its first window and the resampler are filled. So the frames are the same for every number of threads, and at 44.1 kHz the same
 // as one pass over the whole file.
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
                  AnalyzeSummary* summary, std::string* error,
