@@ -3,6 +3,7 @@
 #include "bin_kernels.h"
 
 #include "engine_internal.h"
+#include "platform/vector_registers.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -22,12 +23,13 @@ namespace {
 
 bool allowed = true;
 
-bool ProcessorHasSse2() {
+// The processor must have SSE2 and the system must save its registers for this program.
+bool Sse2Runs() {
 #if defined(KIVREL_VECTOR_KERNELS)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   // __get_cpuid answers 0 on a processor without the instruction (before the late 486s).
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  return (edx & bit_SSE2) != 0;
+  return (edx & bit_SSE2) != 0 && platform::SystemKeepsSseRegisters();
 #else
   return false;
 #endif
@@ -38,7 +40,7 @@ static_assert(Bins % 16 == 0, "the kernels take 16 bins at a time");
 }  // namespace
 
 bool VectorKernelsUsable() {
-  static const bool hasSse2 = ProcessorHasSse2();
+  static const bool hasSse2 = Sse2Runs();
   return hasSse2 && allowed;
 }
 

@@ -8,7 +8,8 @@
 
 namespace kivrel::engine_detail {
 
-// True when the processor runs SSE2 and nothing has turned the kernels off.
+// True when the processor runs SSE2, the system keeps its registers, and nothing has turned the
+// kernels off.
 bool VectorKernelsUsable();
 // Lets a test or benchmark run the plain loops on a processor that has SSE2, to compare them.
 void AllowVectorKernels(bool allowed);
