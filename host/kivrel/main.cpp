@@ -249,6 +249,7 @@ int PlayFrames(const char* command, SettingsFile& reg, const CommandLine& line,
   LinuxPluginHost host(reg, *outputs);
   auto page = PrepareWebPage(line, reg, host);
   host.Init();
+  StartSilenceGate(host, reg, line);
   if (!StartWebPage(command, page.get(), host, *outputs, &error)) return Fail(command, error);
   WarnAboutPortAddress(command, line, host);
   const double durationMs = double(frames.size()) * line.FrameMs;
@@ -332,6 +333,7 @@ int RunListen(const CommandLine& line) {
   LinuxPluginHost host(*reg, *outputs);
   auto page = PrepareWebPage(line, *reg, host);
   host.Init();
+  StartSilenceGate(host, *reg, line);
   if (!StartWebPage("listen", page.get(), host, *outputs, &error)) return Fail("listen", error);
   WarnAboutPortAddress("listen", line, host);
   const auto started = std::chrono::steady_clock::now();
@@ -368,6 +370,7 @@ int RunWeb(const CommandLine& line) {
   LinuxPluginHost host(*reg, *outputs);
   auto page = PrepareWebPage(line, *reg, host);
   host.Init();
+  StartSilenceGate(host, *reg, line);
   if (!StartWebPage("web", page.get(), host, *outputs, &error)) return Fail("web", error);
   std::fprintf(stderr,
                "kivrel web: the engine runs on silence; every change is saved to %s "

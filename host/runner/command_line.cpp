@@ -51,7 +51,7 @@ constexpr CommandInfo Commands[] = {
      "                    kivrel sources lists them)\n"
      "  --offset-ms N     show the lamps N ms later, 0..2000 (live sound cannot be looked ahead "
      "of)\n"
-     "  --settings, --preset, --output, --view, --frame-ms, --web as for play\n"},
+     "  --settings, --preset, --output, --view, --frame-ms, --silence-gate, --web as for play\n"},
     {Command::Analyze, "analyze", "kivrel analyze FILE -o OUT.spec [--frame-ms N]",
      "Writes the spectrum stream of an audio file as fast as it can: frames of 1152 bytes (576 "
      "bins\n"
@@ -73,17 +73,19 @@ constexpr CommandInfo Commands[] = {
      "Your own settings file is neither read nor written (changes made on the page last until\n"
      "the demo ends).\n"
      "  --preset NAME     another bundled preset (starter, first-run)\n"
-     "  --output, --view, --sink, --offset-ms as for play (default: terminal)\n"
+     "  --output, --view, --sink, --offset-ms, --silence-gate as for play (default: terminal)\n"
      "  --no-sound        do not use the sound server\n"
      "  --web [ADDR:]PORT as for play\n"},
     {Command::Web, "web",
      "kivrel web [--settings FILE] [--web [ADDR:]PORT] [--output SPEC]... [--frame-ms N]",
      "Serves the settings page for a settings file with no audio: the engine runs on silence, so\n"
-     "the page still shows the lamps, the curve and the running fires. Every change is saved.\n"
+     "the page still shows the lamps, the curve and the running fires, and the silence gate's\n"
+     "panel. Every change is saved.\n"
      "  --settings FILE   settings file (default as for play)\n"
      "  --web [ADDR:]PORT where the page is served (default 127.0.0.1:8080)\n"
      "  --output SPEC     as for play (default: none)\n"
-     "  --frame-ms N      one silent frame per N ms, 1..1000 (default 20)\n"},
+     "  --frame-ms N      one silent frame per N ms, 1..1000 (default 20)\n"
+     "  --silence-gate G  as for play, for this run (a change on the page is saved)\n"},
     {Command::Tune, "tune",
      "kivrel tune SONG... [--settings FILE] [--lamps-on LO-HI] [--write] [--frame-ms N]",
      "Finds band ends and sensitivities for the given recordings: every lamp lit for a share of\n"

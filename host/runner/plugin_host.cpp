@@ -43,6 +43,9 @@ void LinuxPluginHost::Init() {
   module_->nCh = 2;
   std::memset(module_->spectrumData, 0, sizeof module_->spectrumData);
   std::memset(module_->waveformData, 0, sizeof module_->waveformData);
+  // The gate is the host's, not the plug-in's: a run has it only once SetSilenceGate says so,
+  // never left over from an earlier run in the same process.
+  plugin.State.Gate = SilenceGate{};
   module_->Init(module_);
 }
 
@@ -73,11 +76,8 @@ uint64_t LinuxPluginHost::Now() const { return Running() ? Plugin().Run->App->No
 const EngineState& LinuxPluginHost::State() const { return Plugin().State; }
 
 void LinuxPluginHost::SetSilenceGate(const SilenceGateSettings& gate) {
-  SilenceGate& g = Plugin().State.Gate;
-  g.Enabled = gate.On;
-  g.Level = gate.Level;
-  g.AfterTicks = gate.AfterMs;
-  g.QuietTicks = 0;
+  Plugin().State.Gate.QuietTicks = 0;
+  ApplySilenceGate(gate, &Plugin().State.Gate);
 }
 
 }  // namespace kivrel::host

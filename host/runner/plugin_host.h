@@ -76,7 +76,7 @@ class LinuxPluginHost : public PluginSession {
   void SetBackendMaker(std::function<std::unique_ptr<ui::Backend>()> maker) {
     services_.MakeBackend = std::move(maker);
   }
-  // The module's Init at t = 0 of a fresh virtual clock.
+  // The module's Init at t = 0 of a fresh virtual clock, the silence gate off.
   void Init();
   void Quit();
   bool Running() const;

@@ -34,6 +34,26 @@ SilenceGateSettings ReadSilenceGate(platform::Registry& settings) {
   return g;
 }
 
+bool WriteSilenceGate(const SilenceGateSettings& gate, platform::Registry& settings) {
+  auto key = settings.OpenKey(ProgramKey, true);
+  if (!key) return false;
+  bool ok = key->WriteDword(std::string(SilenceGateValue), gate.On ? 1 : 0);
+  ok = key->WriteDword(std::string(SilenceLevelValue), static_cast<uint32_t>(gate.Level)) && ok;
+  ok = key->WriteDword(std::string(SilenceAfterValue), static_cast<uint32_t>(gate.AfterMs)) && ok;
+  return ok;
+}
+
+SilenceGateSettings SilenceGateOf(const SilenceGate& gate) {
+  return SilenceGateSettings{gate.Enabled, gate.Level, gate.AfterTicks};
+}
+
+void ApplySilenceGate(const SilenceGateSettings& settings, SilenceGate* gate) {
+  if (!settings.On || !gate->Enabled) gate->QuietTicks = 0;
+  gate->Enabled = settings.On;
+  gate->Level = settings.Level;
+  gate->AfterTicks = settings.AfterMs;
+}
+
 bool ApplySilenceGateOption(std::string_view text, SilenceGateSettings* settings,
                             std::string* error) {
   const std::string whole(text);

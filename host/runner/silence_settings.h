@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/registry.h"
+#include "silence_gate.h"
 
 namespace kivrel::host {
 
@@ -26,6 +27,16 @@ inline constexpr int32_t SilenceAfterMax = 60000;
 
 // The stored settings; a missing value takes its default, one outside its range the nearest end.
 SilenceGateSettings ReadSilenceGate(platform::Registry& settings);
+
+// The settings as values of the program's key of `settings` (created when missing). False when
+// a value could not be written.
+bool WriteSilenceGate(const SilenceGateSettings& gate, platform::Registry& settings);
+
+// The engine's gate as settings, and settings into the engine's gate (an engine tick is 1 ms on
+// Linux, so `AfterMs` counts ticks). Quiet time already counted stays while the gate stays on,
+// so a new time or level takes effect from where the quiet is now; switching on starts afresh.
+SilenceGateSettings SilenceGateOf(const SilenceGate& gate);
+void ApplySilenceGate(const SilenceGateSettings& settings, SilenceGate* gate);
 
 // `--silence-gate off | on[,level=N][,after=MS]` applied to `settings`; false with a message.
 bool ApplySilenceGateOption(std::string_view text, SilenceGateSettings* settings,

@@ -22,6 +22,7 @@
 #include "web_access.h"
 #include "web_assets.h"
 #include "web_live.h"
+#include "web_silence_gate.h"
 
 namespace kivrel::host {
 namespace {
@@ -47,6 +48,9 @@ std::unique_ptr<SettingsFile> SettingsAsQuitSaves() {
   SaveSettings(p.State, *scratch, p.Run->Form1->ComboBox3.ItemIndex());
   return scratch;
 }
+
+// The run's silence gate, as the engine has it now. Engine thread.
+SilenceGateSettings RunningGate() { return SilenceGateOf(Plugin().State.Gate); }
 
 // Numbers as numbers; binary values (arrays of 32-bit numbers) as lists of numbers.
 json ValuesJson(const SettingsFile& store) {
@@ -99,14 +103,20 @@ struct WebPage::Impl {
   // Engine thread only.
   std::string LastSavedText;
   std::unique_ptr<SettingsSaver> Saver;
+  // The gate is saved once the page has changed it: until then the run may have it from the
+  // command line, which is for this run only.
+  bool GateChangedHere = false;
+  std::optional<SilenceGateSettings> PublishedGate;
 
   // What the engine thread publishes for the streams.
   std::mutex Mutex;
   std::condition_variable Changed;
   uint64_t TreeSeq = 0;
   uint64_t FrameSeq = 0;
+  uint64_t GateSeq = 0;
   std::string TreeJson;
   std::string FrameJson;
+  std::string GateJson;
   bool Stopping = false;
   std::atomic<int> Streams{0};
 
@@ -125,13 +135,17 @@ struct WebPage::Impl {
     if (Streams.load() == 0) return;
     ui::Application* app = RunningApp();
     if (app == nullptr) return;
-    std::string tree, frame;
+    std::string tree, frame, gate;
     if (report.Revision != lastRevision_) {
       lastRevision_ = report.Revision;
       tree = Tree(*app, backend.Revision()).dump();
     }
     if (report.Painted) frame = LiveFrameJson(CaptureLiveFrame(Plugin().State, app->Now()));
-    if (tree.empty() && frame.empty()) return;
+    if (const SilenceGateSettings now = RunningGate(); PublishedGate != now) {
+      PublishedGate = now;
+      gate = SilenceGateJson(now).dump();
+    }
+    if (tree.empty() && frame.empty() && gate.empty()) return;
     {
       std::lock_guard lock(Mutex);
       if (!tree.empty()) {
@@ -142,6 +156,10 @@ struct WebPage::Impl {
         FrameJson = std::move(frame);
         ++FrameSeq;
       }
+      if (!gate.empty()) {
+        GateJson = std::move(gate);
+        ++GateSeq;
+      }
     }
     Changed.notify_all();
   }
@@ -151,6 +169,7 @@ struct WebPage::Impl {
     if (!Options.SavesSettings || !Saver) return;
     auto now = SettingsAsQuitSaves();
     if (!now) return;
+    if (GateChangedHere) WriteSilenceGate(RunningGate(), *now);
     std::string text = now->ToText();
     if (text == LastSavedText) return;
     LastSavedText = std::move(text);
@@ -188,6 +207,11 @@ struct WebPage::Impl {
       *error = e.what();
     }
     return std::nullopt;
+  }
+
+  // The program's own settings (the silence gate) as the engine has them now.
+  std::optional<json> CurrentGate(std::string* error) {
+    return OnEngine([](ui::Application&) { return SilenceGateJson(RunningGate()); }, error);
   }
 
   // The open windows as the engine's thread sees them now.
@@ -251,7 +275,7 @@ struct WebPage::Impl {
       return;
     }
     struct Position {
-      uint64_t Tree = 0, Frame = 0;
+      uint64_t Tree = 0, Frame = 0, Gate = 0;
       bool First = true;
     };
     auto at = std::make_shared<Position>();
@@ -267,18 +291,22 @@ struct WebPage::Impl {
           std::lock_guard lock(Mutex);
           at->Tree = TreeSeq;
           at->Frame = FrameSeq;
+          at->Gate = GateSeq;
         }
         std::string error;
         auto tree = CurrentTree(&error);
-        if (!tree) return false;
+        auto gate = tree ? CurrentGate(&error) : std::nullopt;
+        if (!gate) return false;
         out = "retry: 1000\nevent: info\ndata: " + Info().dump() +
-              "\n\nevent: tree\ndata: " + tree->dump() + "\n\n";
+              "\n\nevent: tree\ndata: " + tree->dump() +
+              "\n\nevent: program\ndata: " + gate->dump() + "\n\n";
         return write(out.data(), out.size());
       }
       {
         std::unique_lock lock(Mutex);
-        Changed.wait_for(lock, std::chrono::seconds(1),
-                         [&] { return Stopping || TreeSeq != at->Tree || FrameSeq != at->Frame; });
+        Changed.wait_for(lock, std::chrono::seconds(1), [&] {
+          return Stopping || TreeSeq != at->Tree || FrameSeq != at->Frame || GateSeq != at->Gate;
+        });
         if (Stopping) return false;
         if (TreeSeq != at->Tree) {
           at->Tree = TreeSeq;
@@ -287,6 +315,10 @@ struct WebPage::Impl {
         if (FrameSeq != at->Frame) {
           at->Frame = FrameSeq;
           out += "event: frame\ndata: " + FrameJson + "\n\n";
+        }
+        if (GateSeq != at->Gate) {
+          at->Gate = GateSeq;
+          out += "event: program\ndata: " + GateJson + "\n\n";
         }
       }
       if (out.empty()) out = ": still here\n\n";
@@ -298,7 +330,8 @@ struct WebPage::Impl {
   json Info() const {
     return json{{"saves", Options.SavesSettings},
                 {"settings", Options.SavesSettings ? Settings.Path().string() : std::string()},
-                {"token", Access && Access->NeedsToken()}};
+                {"token", Access && Access->NeedsToken()},
+                {"ranges", SilenceGateRanges()}};
   }
 
   void Routes() {
@@ -328,11 +361,36 @@ struct WebPage::Impl {
       auto values = OnEngine(
           [](ui::Application&) {
             auto store = SettingsAsQuitSaves();
-            return store ? ValuesJson(*store) : json::object();
+            return json{{"values", store ? ValuesJson(*store) : json::object()},
+                        {"program", SilenceGateJson(RunningGate())}};
           },
           &error);
       if (!values) return SendError(res, 503, error);
-      SendJson(res, 200, json{{"values", *values}, {"saved", Options.SavesSettings}});
+      (*values)["saved"] = Options.SavesSettings;
+      SendJson(res, 200, *values);
+    });
+    // The program's own settings by name; the plug-in's are changed through its window's
+    // controls only (/api/actions), so the window's rules hold for them.
+    Server->Post("/api/settings", [this](const HttpRequest& req, HttpResponse& res) {
+      if (req.Header("Content-Type").rfind(JsonType, 0) != 0)
+        return SendError(res, 415, "settings are sent as application/json");
+      const json change = json::parse(req.Body, nullptr, false);
+      if (change.is_discarded()) return SendError(res, 400, "the body is not JSON");
+      std::string error;
+      auto answer = OnEngine(
+          [this, change](ui::Application&) {
+            SilenceGateSettings gate = RunningGate();
+            std::string why;
+            if (!ApplySilenceGateChange(change, &gate, &why)) return json{{"error", why}};
+            ApplySilenceGate(gate, &Plugin().State.Gate);
+            GateChangedHere = true;
+            SaveNow();
+            return json{{"ok", true}, {"program", SilenceGateJson(gate)}};
+          },
+          &error);
+      if (!answer) return SendError(res, 503, error);
+      if (answer->contains("error")) return SendJson(res, 400, *answer);
+      SendJson(res, 200, *answer);
     });
     Server->Post("/api/actions", [this](const HttpRequest& req, HttpResponse& res) {
       if (req.Header("Content-Type").rfind(JsonType, 0) != 0)

@@ -5,6 +5,11 @@
 // pixels and the engine's own records, that the graph is drawn, that the lamps follow the music,
 // that moving a slider on the page changes the engine's bytes and the settings file, and that
 // drawing on the graph changes the curve. A screenshot of the page stays in the output folder.
+// Then the silence gate: switched on and set on the page's own panel, it darkens the lamps of the
+// music once the time has passed (with the level at full scale everything counts as quiet), lets
+// them follow the music again at a low level, refuses a time out of range, and is saved: after a
+// restart (kivrel web on the same file) the page and the file show it, and a --silence-gate
+// given at start shows on the page without changing the file.
 //
 // node settings_page_test.cjs --kivrel PROGRAM --wav DEMO.wav --settings DEMO.reg
 //      --modules NODE_MODULES --out FOLDER
@@ -52,6 +57,18 @@ function readSettings(file) {
   return values;
 }
 
+// kivrel in the background; `url()` waits for the address it prints, `stop()` is Ctrl-C.
+function startKivrel(argv) {
+  const child = spawn(args.kivrel, argv, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const run = { child, stderr: '' };
+  child.stderr.on('data', (d) => { run.stderr += d; });
+  run.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  run.url = () => until('the page address',
+                        () => (run.stderr.match(/settings page at (http:\/\/\S+)/) || [])[1], 30000);
+  run.stop = () => { child.kill('SIGINT'); return run.exited; };
+  return run;
+}
+
 async function main() {
   fs.mkdirSync(args.out, { recursive: true });
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrel-page-'));
@@ -59,16 +76,12 @@ async function main() {
   const bytesFile = path.join(work, 'bytes.bin');
   fs.copyFileSync(args.settings, settings);
 
-  const kivrel = spawn(args.kivrel, ['play', args.wav, '--settings', settings, '--no-sound',
-                                     '--output', `bytes:${bytesFile}`, '--web', '127.0.0.1:0'],
-                       { stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  kivrel.stderr.on('data', (d) => { stderr += d; });
-  const exited = new Promise((resolve) => kivrel.on('exit', (code) => resolve(code)));
+  let kivrel = startKivrel(['play', args.wav, '--settings', settings, '--no-sound',
+                            '--output', `bytes:${bytesFile}`, '--web', '127.0.0.1:0']);
   let browser;
   let profile;
   try {
-    const url = await until('the page address', () => (stderr.match(/settings page at (http:\/\/\S+)/) || [])[1]);
+    const url = await kivrel.url();
     console.log(`page at ${url}`);
 
     profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kivrel-chromium-'));
@@ -216,13 +229,121 @@ async function main() {
     const shot = path.join(args.out, 'settings-page.png');
     await page.screenshot({ path: shot });
     console.log(`screenshot: ${shot}`);
+
+    // ---- The silence gate on the page's own panel ------------------------------------------
+    const gateShown = () => page.evaluate(() => window.kivrelPage.program);
+    const gateOnPage = () => page.evaluate(() => ({
+      on: document.getElementById('gate-on').checked,
+      level: document.getElementById('gate-level-value').value,
+      levelSlider: document.getElementById('gate-level').value,
+      after: document.getElementById('gate-after-value').value,
+      visible: !document.getElementById('program').hidden,
+    }));
+    const gateIs = (on, level, after) => page.waitForFunction((o, l, a) => {
+      const p = window.kivrelPage.program;
+      return p && p['silence.gate'] === o && p['silence.level'] === l && p['silence.after'] === a;
+    }, { timeout: 5000 }, on, level, after).then(() => true, () => false);
+    const typeInto = async (selector, text) => {
+      await page.click(selector, { clickCount: 3 });
+      await page.keyboard.type(text);
+      await page.keyboard.press('Tab');  // the field's change: the value goes when it is left
+    };
+    const slideTo = (selector, value) => page.$eval(selector, (input, v) => {
+      input.value = String(v);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }, value);
+    const fromEngine = () => page.evaluate(async () => (await (await fetch('/api/settings')).json()).program);
+    const lit = (buf) => buf.some((b) => b !== 0);
+
+    check(await gateIs(false, 5, 1000) && (await gateOnPage()).visible,
+          `gate: the panel shows it off, level 5, 1000 ms at first (${JSON.stringify(await gateShown())})`);
+    await page.click('#gate-on');
+    const switchedOn = await gateIs(true, 5, 1000);
+    check(switchedOn && (await gateOnPage()).on, 'gate: the switch on the page turns it on');
+    await typeInto('#gate-after-value', '400');
+    check(await gateIs(true, 5, 400), 'gate: 400 ms typed into the time field');
+    // At level 5 the music is louder than quiet: the lamps follow it as before.
+    const beforeQuiet = fs.readFileSync(bytesFile).subarray(-1500);
+    check(lit(beforeQuiet), 'bytes: lamps lit by the music with the gate on at level 5');
+    // At full scale everything is quiet: calibration holds and the lamps go dark 400 ms later.
+    await slideTo('#gate-level', 250);
+    check(await gateIs(true, 250, 400), 'gate: level 250 set with the slider');
+    const sizeAtQuiet = fs.statSync(bytesFile).size;
+    const engineGate = await fromEngine();
+    check(engineGate['silence.gate'] === true && engineGate['silence.level'] === 250 &&
+          engineGate['silence.after'] === 400,
+          `gate: the running engine has it (${JSON.stringify(engineGate)})`);
+    await sleep(2600);
+    const quiet = fs.readFileSync(bytesFile).subarray(sizeAtQuiet);
+    const lastLit = quiet.findLastIndex((b) => b !== 0);
+    check(quiet.length > 2000 && lit(quiet.subarray(0, 250)) && lastLit < 900 &&
+          quiet.length - lastLit > 1500,
+          `bytes: lamps still follow the music in the quiet time, then dark (last lit ${lastLit} ms ` +
+          `after the change, ${quiet.length - lastLit - 1} dark ticks after it)`);
+    check(await page.evaluate(() => window.kivrelPage.lampByte) === 0, 'page: the lamp strip is dark');
+    // Back to level 5: the first louder moment opens the gate.
+    await slideTo('#gate-level', 5);
+    check(await gateIs(true, 5, 400), 'gate: level 5 again with the slider');
+    const sizeAtOpen = fs.statSync(bytesFile).size;
+    await sleep(1500);
+    const open = fs.readFileSync(bytesFile).subarray(sizeAtOpen);
+    check(new Set(open).size >= 3, `bytes: the lamps follow the music again (${new Set(open).size} lamp bytes)`);
+    // A time out of range is refused with the reason, and the field shows what the engine has.
+    await typeInto('#gate-after-value', '70000');
+    const refusal = await until('the refusal', () => page.evaluate(
+        () => window.kivrelPage.refused.find((t) => t.includes('silence.after'))), 5000).catch(() => '');
+    const message = await page.$eval('#message', (e) => (e.hidden ? '' : e.textContent));
+    check(refusal.includes('silence.after wants a whole number 0..60000 ms, not \'70000\'') &&
+          message.includes(refusal), `gate: 70000 ms refused: "${message}"`);
+    check((await gateOnPage()).after === '400' && await gateIs(true, 5, 400),
+          'gate: the field goes back to 400 ms, the engine keeps it');
+    const saved = await until('the gate saved', () => {
+      const v = readSettings(settings);
+      return v.SilenceGate === 1 && v.SilenceLevel === 5 && v.SilenceAfter === 400 ? v : null;
+    }, 5000).catch(() => readSettings(settings));
+    check(saved.SilenceGate === 1 && saved.SilenceLevel === 5 && saved.SilenceAfter === 400,
+          `settings file: the gate saved while the program runs (${saved.SilenceGate}, ${saved.SilenceLevel}, ${saved.SilenceAfter})`);
+    check(pageErrors.length === 0, `no script errors on the page ${pageErrors.join('; ')}`);
+
+    // ---- After a restart: the file's values on the page -------------------------------------
+    let code = await kivrel.stop();
+    check(code === 0, `kivrel play ended by Ctrl-C with exit code ${code}`);
+    const afterRun = readSettings(settings);
+    check(afterRun.SilenceGate === 1 && afterRun.SilenceLevel === 5 && afterRun.SilenceAfter === 400 &&
+          afterRun.CMU[0] === 575, 'settings file: the gate and the band kept after the run ended');
+    kivrel = startKivrel(['web', '--settings', settings, '--web', '127.0.0.1:0']);
+    await page.goto(await kivrel.url());
+    const restarted = await gateIs(true, 5, 400);
+    let shown = await gateOnPage();
+    check(restarted && shown.on && shown.level === '5' && shown.levelSlider === '5' && shown.after === '400',
+          `restart: the page shows the saved gate (${JSON.stringify(shown)})`);
+    await page.reload();
+    const reloaded = await gateIs(true, 5, 400);
+    shown = await gateOnPage();
+    check(reloaded && shown.on && shown.after === '400', 'restart: the same after a reload');
+    code = await kivrel.stop();
+    check(code === 0, `kivrel web ended by Ctrl-C with exit code ${code}`);
+
+    // ---- --silence-gate at start: shown on the page, for that run only ---------------------
+    kivrel = startKivrel(['web', '--settings', settings, '--web', '127.0.0.1:0',
+                          '--silence-gate', 'off']);
+    await page.goto(await kivrel.url());
+    const overridden = await gateIs(false, 5, 400);
+    shown = await gateOnPage();
+    check(overridden && !shown.on && shown.after === '400',
+          `--silence-gate off: the page shows the gate off (${JSON.stringify(shown)})`);
+    code = await kivrel.stop();
+    check(code === 0, `kivrel web ended by Ctrl-C with exit code ${code}`);
+    kivrel = null;
+    check(readSettings(settings).SilenceGate === 1, 'settings file: still on after the run with --silence-gate off');
     check(pageErrors.length === 0, `no script errors on the page ${pageErrors.join('; ')}`);
   } finally {
     if (browser) await browser.close();
-    kivrel.kill('SIGINT');
-    const code = await exited;
-    check(code === 0, `kivrel ended by Ctrl-C with exit code ${code}`);
-    if (failures) console.log(stderr);
+    if (kivrel) {
+      const code = await kivrel.stop();
+      check(code === 0, `kivrel ended by Ctrl-C with exit code ${code}`);
+      if (failures) console.log(kivrel.stderr);
+    }
     for (const d of [work, profile]) if (d) fs.rmSync(d, { recursive: true, force: true });
   }
   process.exit(failures ? 1 : 0);

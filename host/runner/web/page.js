@@ -2,7 +2,8 @@
 // them (the control tree arrives as JSON over a server-sent event stream) and sends what the user
 // does back as actions on those controls, so the window's own rules decide what every change
 // means. The live graph and the lamp strip are drawn here from the frames of the same stream, with
-// the display's colours and geometry.
+// the display's colours and geometry. The silence gate, a setting of this program that the
+// plug-in's window has no control for, has a panel of its own beside the window, changed by name.
 'use strict';
 
 const SCALE = 1.5;  // page pixels per window pixel
@@ -63,11 +64,24 @@ const PAGE_TEXT = {
   en: { connecting: 'connecting…', live: 'live', down: 'no connection: retrying',
         saves: 'every change is saved to ', demo: 'demo: changes last until the demo ends',
         lamps: 'lamps', port: 'port', other: 'Русский', refused: 'Refused: ',
-        noGraphics: 'graphics off' },
+        noGraphics: 'graphics off', programTitle: 'Linux program', gate: 'Silence gate',
+        gateOn: 'Keep the lamps dark in silence', gateLevel: 'Quiet up to level',
+        gateAfter: 'Dark after', ms: 'ms',
+        gateNote: 'While the loudest bin of the spectrum stays at or below the level (the ' +
+            'graph\'s scale, 0..250), auto-calibration holds the curve; once the quiet has ' +
+            'lasted the time, every lamp goes dark until the music returns. A setting of this ' +
+            'program (kivrel settings: silence.gate, silence.level, silence.after); the ' +
+            'plug-in has none.' },
   ru: { connecting: 'подключение…', live: 'на связи', down: 'нет связи: повтор',
         saves: 'каждое изменение сохраняется в ', demo: 'демо: изменения живут до конца демо',
         lamps: 'лампы', port: 'порт', other: 'English', refused: 'Отклонено: ',
-        noGraphics: 'графика выключена' },
+        noGraphics: 'графика выключена', programTitle: 'Программа для Linux',
+        gate: 'Порог тишины', gateOn: 'Гасить лампы в тишине', gateLevel: 'Тишина до уровня',
+        gateAfter: 'Гасить через', ms: 'мс',
+        gateNote: 'Пока спектр нигде не громче уровня (шкала графика, 0..250), автонастройка ' +
+            'не трогает кривую; когда тишина длится заданное время, все лампы гаснут до ' +
+            'возвращения музыки. Настройка этой программы (kivrel settings: silence.gate, ' +
+            'silence.level, silence.after); в плагине её нет.' },
 };
 
 let language = localStorage.getItem('kivrel-language') === 'ru' ? 'ru' : 'en';
@@ -77,7 +91,7 @@ let lastFrame = null;
 let connected = false;
 const elements = new Map();  // "Form/Control" -> element
 const graphImage = { canvas: null, ctx: null, data: null };
-window.kivrelPage = { frames: 0, trees: 0, lampByte: null, refused: [] };
+window.kivrelPage = { frames: 0, trees: 0, lampByte: null, refused: [], program: null };
 
 function T(text) {
   if (language !== 'en' || text === undefined || text === null) return text;
@@ -508,7 +522,7 @@ function drawForms() {
         overlay.appendChild(win);
         root.appendChild(overlay);
       } else {
-        root.appendChild(win);
+        root.insertBefore(win, document.getElementById('program'));
       }
     }
     win.firstChild.firstChild.textContent = T(form.caption);
@@ -704,6 +718,121 @@ function onFrame(frame) {
   });
 }
 
+// ---- The silence gate ------------------------------------------------------------------------
+
+// The gate as the engine has it ({"silence.gate":..,"silence.level":..,"silence.after":..}); null
+// until the stream has said.
+let program = null;
+const programPending = {};
+let programSending = false;
+const GATE_NUMBERS = [
+  { name: 'silence.level', slider: 'gate-level', field: 'gate-level-value' },
+  { name: 'silence.after', slider: 'gate-after', field: 'gate-after-value' },
+];
+
+// One change in flight; the newest value of each name waits for it and goes next.
+function setProgram(name, value) {
+  programPending[name] = value;
+  flushProgram();
+}
+
+async function flushProgram() {
+  if (programSending || Object.keys(programPending).length === 0) return;
+  programSending = true;
+  const change = { ...programPending };
+  for (const name of Object.keys(change)) delete programPending[name];
+  let refused = false;
+  try {
+    const response = await fetch('/api/settings', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(change),
+    });
+    let answer = {};
+    try { answer = await response.json(); } catch (e) { /* plain text */ }
+    if (!response.ok) {
+      refused = true;
+      const text = answer.error || response.statusText;
+      showMessage(PAGE_TEXT[language].refused + text);
+      window.kivrelPage.refused.push(text);
+    } else if (answer.program) {
+      program = answer.program;
+    }
+  } catch (e) {
+    refused = true;
+    showMessage(String(e));
+  } finally {
+    programSending = false;
+    drawProgram(refused);  // a refused value gives way to what the engine has
+    if (Object.keys(programPending).length) flushProgram();
+  }
+}
+
+function drawProgramTexts() {
+  const text = PAGE_TEXT[language];
+  const set = (id, value) => { document.getElementById(id).textContent = value; };
+  set('program-title', text.programTitle);
+  set('gate-legend', text.gate);
+  set('gate-on-text', text.gateOn);
+  set('gate-level-text', text.gateLevel);
+  set('gate-after-text', text.gateAfter);
+  set('gate-after-unit', text.ms);
+  set('gate-note', text.gateNote);
+}
+
+function drawProgram(reset) {
+  if (!program) return;
+  const section = document.getElementById('program');
+  section.hidden = false;
+  const on = !!program['silence.gate'];
+  document.getElementById('gate-on').checked = on;
+  section.classList.toggle('off', !on);
+  for (const g of GATE_NUMBERS) {
+    const slider = document.getElementById(g.slider);
+    const field = document.getElementById(g.field);
+    const value = String(program[g.name]);
+    if (reset || (!slider.dataset.dragging && !(g.name in programPending))) slider.value = value;
+    if (reset || document.activeElement !== field) field.value = value;
+    section.dataset[g.slider === 'gate-level' ? 'level' : 'after'] = value;
+  }
+  section.dataset.on = String(on);
+  window.kivrelPage.program = { ...program };
+}
+
+function applyRanges(ranges) {
+  for (const g of GATE_NUMBERS) {
+    const r = ranges && ranges[g.name];
+    if (!r) continue;
+    for (const id of [g.slider, g.field]) {
+      const input = document.getElementById(id);
+      input.min = r.min;
+      input.max = r.max;
+    }
+  }
+}
+
+function wireProgram() {
+  document.getElementById('gate-on').addEventListener('click', (event) => {
+    event.preventDefault();  // the engine decides; its answer shows the result
+    if (program) setProgram('silence.gate', !program['silence.gate']);
+  });
+  for (const g of GATE_NUMBERS) {
+    const slider = document.getElementById(g.slider);
+    const field = document.getElementById(g.field);
+    slider.addEventListener('input', () => {
+      field.value = slider.value;
+      setProgram(g.name, Number(slider.value));
+    });
+    slider.addEventListener('pointerdown', () => { slider.dataset.dragging = '1'; });
+    slider.addEventListener('pointerup', () => { delete slider.dataset.dragging; });
+    // Typed values go as typed: the program says what is wrong with one it cannot take.
+    field.addEventListener('change', () => {
+      const text = field.value.trim();
+      setProgram(g.name, text !== '' && Number.isFinite(Number(text)) ? Number(text) : text);
+    });
+  }
+}
+
 // ---- The stream ------------------------------------------------------------------------------
 
 function drawHeader() {
@@ -716,6 +845,7 @@ function drawHeader() {
   const button = document.getElementById('language');
   button.textContent = text.other;
   document.documentElement.lang = language;
+  drawProgramTexts();
 }
 
 function connect() {
@@ -726,7 +856,12 @@ function connect() {
     drawHeader.failed = true;
     drawHeader();
   });
-  events.addEventListener('info', (e) => { info = JSON.parse(e.data); drawHeader(); });
+  events.addEventListener('info', (e) => {
+    info = JSON.parse(e.data);
+    applyRanges(info.ranges);
+    drawHeader();
+  });
+  events.addEventListener('program', (e) => { program = JSON.parse(e.data); drawProgram(); });
   events.addEventListener('tree', (e) => { tree = JSON.parse(e.data); drawForms(); });
   events.addEventListener('frame', (e) => onFrame(JSON.parse(e.data)));
 }
@@ -739,5 +874,6 @@ document.getElementById('language').addEventListener('click', () => {
   drawForms();
 });
 
+wireProgram();
 drawHeader();
 connect();

@@ -1,6 +1,7 @@
 // `kivrel web` and `--web` end to end: the program prints where its page is, takes a change from
 // it, saves it, and ends on Ctrl-C like Quit; the demo's page saves nothing; a port in use is a
-// clear failure.
+// clear failure; the silence gate given at start shows on the page, and is saved once the page
+// changes it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -100,12 +101,35 @@ httplib::Result PostAction(int port, const std::string& body) {
                 "application/json");
 }
 
-uint32_t Stored(const std::filesystem::path& file, const std::string& name) {
+httplib::Result PostSettings(int port, const std::string& body) {
+  httplib::Client c("127.0.0.1", port);
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  return c.Post("/api/settings", {{"Host", host}, {"Origin", "http://" + host}}, body,
+                "application/json");
+}
+
+// The silence gate as the running engine has it.
+json Gate(int port) {
+  httplib::Client c("127.0.0.1", port);
+  auto r = c.Get("/api/settings", {{"Host", "127.0.0.1:" + std::to_string(port)}});
+  return r && r->status == 200 ? json::parse(r->body)["program"] : json();
+}
+
+json GateJson(bool on, int level, int after) {
+  return json{{"silence.gate", on}, {"silence.level", level}, {"silence.after", after}};
+}
+
+uint32_t Stored(const std::filesystem::path& file, const std::string& name,
+                const std::string& keyPath = "\\KivrelByTorvan") {
   std::string error;
   auto store =
       kivrel::host::SettingsFile::Open(file, kivrel::host::SettingsFile::Mode::ReadOnly, &error);
-  auto key = store ? store->OpenKey("\\KivrelByTorvan", false) : nullptr;
+  auto key = store ? store->OpenKey(keyPath, false) : nullptr;
   return key ? key->ReadDword(name).value_or(0xDEAD) : 0xDEAD;
+}
+
+uint32_t StoredGate(const std::filesystem::path& file, const std::string& name) {
+  return Stored(file, name, "\\kivrel");
 }
 
 TEST(Web, ServesTheSettingsFileSavesEachChangeAndEndsLikeQuit) {
@@ -134,9 +158,10 @@ TEST(Web, ServesTheSettingsFileSavesEachChangeAndEndsLikeQuit) {
 TEST(Web, TheDemosPageChangesTheRunAndSavesNothing) {
   TempDir dir;
   Running kivrel(dir, {"demo", "--no-sound", "--output", "bytes:" + (dir / "bytes").string(),
-                       "--web", "127.0.0.1:0"});
+                       "--web", "127.0.0.1:0", "--silence-gate", "on,level=7"});
   const int port = kivrel.Port();
   ASSERT_GT(port, 0) << kivrel.Err();
+  EXPECT_EQ(Gate(port), GateJson(true, 7, 1000)) << "the run has the gate of the command line";
   httplib::Client c("127.0.0.1", port);
   auto info = c.Get("/api/info", {{"Host", "127.0.0.1:" + std::to_string(port)}});
   ASSERT_TRUE(info);
@@ -145,10 +170,56 @@ TEST(Web, TheDemosPageChangesTheRunAndSavesNothing) {
       PostAction(port, R"({"form":"Form1","control":"TrackBar1","action":"position","value":100})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200) << r->body;
+  r = PostSettings(port, R"({"silence.level":5,"silence.after":200})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Gate(port), GateJson(true, 5, 200)) << "the gate too, for the demo's run";
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(kivrel.Interrupt(), 0) << kivrel.Err();
   EXPECT_FALSE(std::filesystem::exists(dir / "home" / ".config" / "kivrel"))
       << "the demo writes no settings file";
+}
+
+TEST(Web, TheGateGivenAtStartShowsOnThePageAndIsSavedOnceThePageChangesIt) {
+  TempDir dir;
+  const auto settings = dir / "lamps.reg";
+  {
+    Running kivrel(dir, {"web", "--settings", settings.string(), "--web", "127.0.0.1:0",
+                         "--silence-gate", "on,level=20,after=300"});
+    const int port = kivrel.Port();
+    ASSERT_GT(port, 0) << kivrel.Err();
+    EXPECT_EQ(Gate(port), GateJson(true, 20, 300));
+    // A change of the plug-in's saves the plug-in's values; the gate of the command line is for
+    // this run only.
+    auto r = PostAction(port,
+                        R"({"form":"Form1","control":"TrackBar1","action":"position","value":60})");
+    ASSERT_TRUE(r);
+    uint32_t saved = 0;
+    for (int i = 0; i < 300 && saved != 60; ++i) {
+      std::this_thread::sleep_for(10ms);
+      saved = Stored(settings, "Duration");
+    }
+    ASSERT_EQ(saved, 60u);
+    EXPECT_EQ(StoredGate(settings, "SilenceGate"), 0xDEADu);
+    // Changed on the page, the gate is saved as the page shows it.
+    r = PostSettings(port, R"({"silence.after":500})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    for (int i = 0; i < 300 && StoredGate(settings, "SilenceAfter") != 500; ++i)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(StoredGate(settings, "SilenceGate"), 1u);
+    EXPECT_EQ(StoredGate(settings, "SilenceLevel"), 20u);
+    EXPECT_EQ(StoredGate(settings, "SilenceAfter"), 500u);
+    EXPECT_EQ(kivrel.Interrupt(), 0) << kivrel.Err();
+  }
+  EXPECT_EQ(StoredGate(settings, "SilenceAfter"), 500u) << "kept through Quit's save";
+  EXPECT_EQ(Stored(settings, "Duration"), 60u);
+  TempDir next;  // a standard error file of its own: the first run's still names its port
+  Running again(next, {"web", "--settings", settings.string(), "--web", "127.0.0.1:0"});
+  const int port = again.Port();
+  ASSERT_GT(port, 0) << again.Err();
+  EXPECT_EQ(Gate(port), GateJson(true, 20, 500)) << "the next run starts with the saved gate";
+  EXPECT_EQ(again.Interrupt(), 0) << again.Err();
 }
 
 TEST(Web, APortInUseIsAClearFailure) {

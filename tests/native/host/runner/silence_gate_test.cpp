@@ -189,4 +189,29 @@ TEST(SilenceGate, SettingsAndTheCommandLineOption) {
   }
 }
 
+// A running gate changed (from the settings page): the quiet counted so far stays while the gate
+// stays on, so a shorter time darkens at once and a longer one goes on from where it is; a gate
+// switched on, or off, counts afresh.
+TEST(SilenceGate, ChangedWhileRunningKeepsTheQuietCountedSoFar) {
+  struct Row {
+    SilenceGateSettings Now;
+    SilenceGateSettings Next;
+    int32_t QuietBefore;
+    int32_t QuietAfter;
+  } rows[] = {
+      {{true, 5, 1000}, {true, 5, 300}, 700, 700},
+      {{true, 5, 1000}, {true, 40, 2000}, 1000, 1000},
+      {{false, 5, 1000}, {true, 5, 1000}, 600, 0},
+      {{true, 5, 1000}, {false, 5, 1000}, 600, 0},
+  };
+  for (const Row& r : rows) {
+    kivrel::SilenceGate gate;
+    ApplySilenceGate(r.Now, &gate);
+    gate.QuietTicks = r.QuietBefore;
+    ApplySilenceGate(r.Next, &gate);
+    EXPECT_EQ(SilenceGateOf(gate), r.Next);
+    EXPECT_EQ(gate.QuietTicks, r.QuietAfter) << r.Next.On << " " << r.Next.AfterMs;
+  }
+}
+
 }  // namespace

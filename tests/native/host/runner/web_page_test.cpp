@@ -1,6 +1,7 @@
 // The settings page's HTTP interface on a real socket, with the plug-in running on the page's
 // backend: settings read and changed through the window's controls, ranges refused, saving as Quit
-// saves, the Host, Origin and token checks, the stream, a modal dialog answered from the page.
+// saves, the Host, Origin and token checks, the stream, a modal dialog answered from the page, and
+// the silence gate changed by name: at once in the engine, saved, refused when wrong.
 #include "web_page.h"
 
 #include <arpa/inet.h>
@@ -12,12 +13,15 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "plugin_host.h"
 #include "fakes/recording_port_output.h"
 #include "settings_file.h"
+#include "settings_names.h"
 #include "temp_dir.h"
 
 namespace kivrel::host {
@@ -38,10 +42,16 @@ struct PageFixture : ::testing::Test {
   std::string hostHeader;
   std::string origin;
 
-  void Start(const std::string& address = "127.0.0.1") {
+  // `named`: settings by name (as `kivrel settings set` takes them) in the file before the run.
+  void Start(const std::string& address = "127.0.0.1", std::vector<std::string> named = {}) {
     std::string error;
     settings = SettingsFile::Open(dir / "settings.reg", SettingsFile::Mode::ReadWrite, &error);
     ASSERT_TRUE(settings) << error;
+    if (!named.empty()) {
+      NamedSettings byName(*settings);
+      ASSERT_TRUE(byName.Set(named, &error)) << error;
+      ASSERT_TRUE(settings->Save(&error)) << error;
+    }
     WebPageOptions options;
     options.At = WebAddress{address, 0};
     options.Stop = &stop;
@@ -52,6 +62,8 @@ struct PageFixture : ::testing::Test {
       LinuxPluginHost host(*settings, port);
       host.SetBackendMaker([this] { return page->MakeBackend(); });
       host.Init();
+      host.SetSilenceGate(ReadSilenceGate(*settings));  // as the program starts a run
+      host.Render(StreamFrame{});  // the engine on silence, as `kivrel web` runs it
       std::string failure;
       const bool serving = page->Start(&failure);
       started.set_value(serving ? "" : failure);
@@ -109,13 +121,95 @@ struct PageFixture : ::testing::Test {
     }
     return v;
   }
-  uint32_t Saved(const std::string& name) {
+  uint32_t Saved(const std::string& name, const std::string& keyPath = "\\KivrelByTorvan") {
     std::string error;
     auto file = SettingsFile::Open(dir / "settings.reg", SettingsFile::Mode::ReadOnly, &error);
-    auto key = file ? file->OpenKey("\\KivrelByTorvan", false) : nullptr;
+    auto key = file ? file->OpenKey(keyPath, false) : nullptr;
     return key ? key->ReadDword(name).value_or(0xDEAD) : 0xDEAD;
   }
+  // The silence gate's values in the program's own key of the file: SilenceGate, SilenceLevel,
+  // SilenceAfter (0xDEAD for a missing one).
+  std::vector<uint32_t> SavedGate() {
+    std::vector<uint32_t> v;
+    for (const char* name : {"SilenceGate", "SilenceLevel", "SilenceAfter"})
+      v.push_back(Saved(name, "\\kivrel"));
+    return v;
+  }
+  httplib::Result PostSettings(const std::string& body,
+                               const std::string& type = "application/json") {
+    return Client().Post("/api/settings", {{"Host", hostHeader}, {"Origin", origin}}, body, type);
+  }
+  json Gate() {
+    auto r = Get("/api/settings");
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? json::parse(r->body)["program"] : json();
+  }
 };
+
+// The stream read on a thread of its own, as a page reads it: the live frames' clock and lamp
+// byte, and the gate events.
+class StreamReader {
+ public:
+  struct Frame {
+    uint64_t T;
+    int Lamp;
+  };
+  StreamReader(int port, const std::string& host) {
+    thread_ = std::thread([this, port, host] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(5, 0);
+      std::string seen;
+      c.Get("/api/events", {{"Host", host}}, [&](const char* data, std::size_t n) {
+        seen.append(data, n);
+        for (std::size_t end; (end = seen.find("\n\n")) != std::string::npos;) {
+          const std::string event = seen.substr(0, end);
+          seen.erase(0, end + 2);
+          const std::size_t data = event.find("data: ");
+          if (data == std::string::npos) continue;
+          const json body = json::parse(event.substr(data + 6), nullptr, false);
+          std::lock_guard lock(mutex_);
+          if (event.rfind("event: frame", 0) == 0)
+            frames_.push_back(Frame{body["t"].get<uint64_t>(), body["lamp"].get<int>()});
+          else if (event.rfind("event: program", 0) == 0)
+            gates_.push_back(body);
+        }
+        return !done_.load();
+      });
+    });
+  }
+  ~StreamReader() {
+    done_ = true;
+    thread_.join();
+  }
+  std::vector<Frame> Frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+  std::vector<json> Gates() {
+    std::lock_guard lock(mutex_);
+    return gates_;
+  }
+  // Waits (five seconds at most) until a frame satisfies `want`; its index, or -1.
+  template <typename F>
+  int WaitForFrame(F want, std::size_t from = 0) {
+    for (int i = 0; i < 500; ++i) {
+      const std::vector<Frame> f = Frames();
+      for (std::size_t k = from; k < f.size(); ++k)
+        if (want(f[k])) return static_cast<int>(k);
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::vector<Frame> frames_;
+  std::vector<json> gates_;
+};
+
+const json GateOff = {{"silence.gate", false}, {"silence.level", 5}, {"silence.after", 1000}};
 
 TEST_F(PageFixture, SettingsAreReadAndChangedThroughTheWindowsControlsAndSaved) {
   Start();
@@ -266,10 +360,13 @@ TEST_F(PageFixture, TheStreamSendsTheControlsThenLiveFrames) {
         return at == std::string::npos || seen.find("\n\n", at) == std::string::npos;
       });
   const std::size_t info = seen.find("event: info"), tree = seen.find("event: tree"),
-                    frame = seen.find("event: frame");
+                    gate = seen.find("event: program"), frame = seen.find("event: frame");
   ASSERT_NE(frame, std::string::npos) << seen.substr(0, 200);
   EXPECT_LT(info, tree);
-  EXPECT_LT(tree, frame);
+  EXPECT_LT(tree, gate);
+  EXPECT_LT(gate, frame);
+  const std::size_t gateData = seen.find("data: ", gate) + 6;
+  EXPECT_EQ(json::parse(seen.substr(gateData, seen.find('\n', gateData) - gateData)), GateOff);
   const std::size_t data = seen.find("data: ", frame) + 6;
   const json f = json::parse(seen.substr(data, seen.find('\n', data) - data));
   EXPECT_EQ(f["bars"].get<std::string>().size(), 768u) << "576 values in base64";
@@ -343,6 +440,119 @@ TEST_F(PageFixture, ThePortDialogOpensOnThePageAndItsAnswerIsSaved) {
   EXPECT_EQ(Settings()["Data"], 0x278);
   EXPECT_EQ(json::parse(Get("/api/forms")->body)["forms"].size(), 1u);
   EXPECT_EQ(SavedOnce("Data", 0x278), 0x278u);
+}
+
+// On silence the level effect in shadow lights every lamp (no bin reaches the curve, and the
+// bar's lamps are the dark ones), so the gate's darkness is seen in the live frames.
+TEST_F(PageFixture, TheSilenceGateChangedByNameDarkensTheLampsAfterItsTimeAndIsSaved) {
+  Start("127.0.0.1", {"effect.level=on", "level.light=shadow"});
+  EXPECT_EQ(Gate(), GateOff);
+  EXPECT_EQ(SavedGate(), std::vector<uint32_t>(3, 0xDEAD)) << "nothing of the gate stored";
+  StreamReader stream(page->Port(), hostHeader);
+  ASSERT_GE(stream.WaitForFrame([](const StreamReader::Frame& f) { return f.Lamp == 0xFF; }), 0)
+      << "every lamp lit on silence without the gate";
+
+  const uint64_t before = stream.Frames().back().T;
+  auto r = PostSettings(R"({"silence.gate":true,"silence.level":12,"silence.after":300})");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const json on = {{"silence.gate", true}, {"silence.level", 12}, {"silence.after", 300}};
+  EXPECT_EQ(json::parse(r->body)["program"], on);
+  EXPECT_EQ(Gate(), on) << "the engine has it at once";
+  const std::size_t answered = stream.Frames().size();
+  const int dark =
+      stream.WaitForFrame([](const StreamReader::Frame& f) { return f.Lamp == 0; }, answered);
+  ASSERT_GE(dark, 0) << "the lamps go dark";
+  RunEngine(100);
+  // The change came after `before` and before the frame `answered` was painted.
+  const std::vector<StreamReader::Frame> frames = stream.Frames();
+  const uint64_t firstAfter = frames[answered].T;
+  for (std::size_t k = answered; k < frames.size(); ++k) {
+    if (frames[k].T < before + 300) {
+      EXPECT_EQ(frames[k].Lamp, 0xFF) << "lit through the quiet time, at " << frames[k].T;
+    }
+    if (frames[k].T > firstAfter + 300) {
+      EXPECT_EQ(frames[k].Lamp, 0) << "dark once the time has passed, at " << frames[k].T;
+    }
+  }
+  EXPECT_GT(frames.back().T, firstAfter + 300);
+
+  const std::vector<uint32_t> saved{1, 12, 300};
+  for (int i = 0; i < 500 && SavedGate() != saved; ++i) RunEngine(10);
+  EXPECT_EQ(SavedGate(), saved) << "saved without waiting for the end of the run";
+  EXPECT_EQ(Saved("EffectLevel"), 1u) << "the plug-in's values stay";
+  bool told = false;
+  for (const json& g : stream.Gates()) told = told || g == on;
+  EXPECT_TRUE(told) << "the stream tells open pages";
+
+  // Switched off: the lamps follow the effects again at once.
+  r = PostSettings(R"({"silence.gate":"off"})");
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_GE(stream.WaitForFrame([](const StreamReader::Frame& f) { return f.Lamp == 0xFF; },
+                                stream.Frames().size()),
+            0);
+  const std::vector<uint32_t> off{0, 12, 300};
+  for (int i = 0; i < 500 && SavedGate() != off; ++i) RunEngine(10);
+  EXPECT_EQ(SavedGate(), off);
+}
+
+TEST_F(PageFixture, AWrongGateSettingIsRefusedWithAClearMessageAndChangesNothing) {
+  Start();
+  struct Row {
+    std::string body;
+    std::string type;
+    int status;
+    std::string says;
+  } rows[] = {
+      {R"({"silence.level":251})", "application/json", 400,
+       "silence.level wants a whole number 0..250, not '251'"},
+      {R"({"silence.level":-1})", "application/json", 400,
+       "silence.level wants a whole number 0..250, not '-1'"},
+      {R"({"silence.after":60001})", "application/json", 400,
+       "silence.after wants a whole number 0..60000 ms, not '60001'"},
+      {R"({"silence.after":12.5})", "application/json", 400,
+       "silence.after wants a whole number 0..60000 ms, not '12.5'"},
+      {R"({"silence.after":"soon"})", "application/json", 400,
+       "silence.after wants a whole number 0..60000 ms, not 'soon'"},
+      {R"({"silence.level":null})", "application/json", 400,
+       "silence.level wants a whole number 0..250, not 'null'"},
+      {R"({"silence.gate":"maybe"})", "application/json", 400,
+       "silence.gate wants on or off, not 'maybe'"},
+      {R"({"silence.gate":[true]})", "application/json", 400,
+       "silence.gate wants on or off, not '[true]'"},
+      // One wrong value and nothing of the change is taken.
+      {R"({"silence.gate":true,"silence.level":20,"silence.after":99999})", "application/json", 400,
+       "silence.after wants a whole number 0..60000 ms, not '99999'"},
+      {R"({"hold":100})", "application/json", 400,
+       "hold is the plug-in's own setting: it is changed through its window's control"},
+      {R"({"silence.level=20":1})", "application/json", 400, "unknown setting 'silence.level=20'"},
+      {R"({})", "application/json", 400, "no setting was named"},
+      {R"([{"silence.gate":true}])", "application/json", 400,
+       "settings are sent as an object of names and values"},
+      {R"({"silence.gate":)", "application/json", 400, "not JSON"},
+      {R"({"silence.gate":true})", "text/plain", 415, "application/json"},
+  };
+  for (const Row& r : rows) {
+    auto res = PostSettings(r.body, r.type);
+    ASSERT_TRUE(res) << r.body;
+    EXPECT_EQ(res->status, r.status) << r.body;
+    EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(r.says), std::string::npos)
+        << r.body << " -> " << res->body;
+  }
+  // Changes come from the page's own origin only, as every other change.
+  auto res = Client().Post("/api/settings", {{"Host", hostHeader}, {"Origin", "http://evil"}},
+                           R"({"silence.gate":true})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+  EXPECT_EQ(Gate(), GateOff) << "nothing changed";
+  EXPECT_EQ(Settings()["Duration"], 0);
+  RunEngine(100);
+  EXPECT_EQ(SavedGate(), std::vector<uint32_t>(3, 0xDEAD)) << "nothing saved";
+
+  // The words `kivrel settings set` takes are taken here too.
+  res = PostSettings(R"({"SILENCE.GATE":"yes","silence.level":"0x10","silence.after":"+250"})");
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(Gate(), (json{{"silence.gate", true}, {"silence.level", 16}, {"silence.after", 250}}));
 }
 
 }  // namespace
