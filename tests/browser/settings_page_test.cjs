@@ -266,20 +266,23 @@ async function main() {
     const beforeQuiet = fs.readFileSync(bytesFile).subarray(-1500);
     check(lit(beforeQuiet), 'bytes: lamps lit by the music with the gate on at level 5');
     // At full scale everything is quiet: calibration holds and the lamps go dark 400 ms later.
+    // The ticks are counted from just before the change; the page has seen it `seenAt` ticks on.
+    const sizeBeforeQuiet = fs.statSync(bytesFile).size;
     await slideTo('#gate-level', 250);
     check(await gateIs(true, 250, 400), 'gate: level 250 set with the slider');
-    const sizeAtQuiet = fs.statSync(bytesFile).size;
+    const seenAt = fs.statSync(bytesFile).size - sizeBeforeQuiet;
     const engineGate = await fromEngine();
     check(engineGate['silence.gate'] === true && engineGate['silence.level'] === 250 &&
           engineGate['silence.after'] === 400,
           `gate: the running engine has it (${JSON.stringify(engineGate)})`);
     await sleep(2600);
-    const quiet = fs.readFileSync(bytesFile).subarray(sizeAtQuiet);
+    const quiet = fs.readFileSync(bytesFile).subarray(sizeBeforeQuiet);
     const lastLit = quiet.findLastIndex((b) => b !== 0);
-    check(quiet.length > 2000 && lit(quiet.subarray(0, 250)) && lastLit < 900 &&
+    check(quiet.length > 2000 && lastLit >= 200 && lastLit <= seenAt + 400 + 200 &&
           quiet.length - lastLit > 1500,
           `bytes: lamps still follow the music in the quiet time, then dark (last lit ${lastLit} ms ` +
-          `after the change, ${quiet.length - lastLit - 1} dark ticks after it)`);
+          `after the change was sent, which the page saw after ${seenAt} ms; ` +
+          `${quiet.length - lastLit - 1} dark ticks after it)`);
     check(await page.evaluate(() => window.kivrelPage.lampByte) === 0, 'page: the lamp strip is dark');
     // Back to level 5: the first louder moment opens the gate.
     await slideTo('#gate-level', 5);

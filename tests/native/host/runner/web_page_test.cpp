@@ -30,6 +30,14 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+// A request the page must refuse, and what its message must say.
+struct Refusal {
+  std::string body;
+  std::string type;
+  int status;
+  std::string says;
+};
+
 // The plug-in runs on an engine thread of its own, as in the program (Init, the loop, Quit), and
 // the test is the browser: every look at the engine goes through the page.
 struct PageFixture : ::testing::Test {
@@ -135,6 +143,13 @@ struct PageFixture : ::testing::Test {
       v.push_back(Saved(name, "\\kivrel"));
     return v;
   }
+  void ExpectRefused(const std::string& path, const Refusal& r) {
+    auto res = Client().Post(path, {{"Host", hostHeader}, {"Origin", origin}}, r.body, r.type);
+    ASSERT_TRUE(res) << r.body;
+    EXPECT_EQ(res->status, r.status) << r.body;
+    EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(r.says), std::string::npos)
+        << path << " " << r.body << " -> " << res->body;
+  }
   httplib::Result PostSettings(const std::string& body,
                                const std::string& type = "application/json") {
     return Client().Post("/api/settings", {{"Host", hostHeader}, {"Origin", origin}}, body, type);
@@ -235,12 +250,7 @@ TEST_F(PageFixture, SettingsAreReadAndChangedThroughTheWindowsControlsAndSaved) 
 
 TEST_F(PageFixture, ValuesOutOfRangeAndBadRequestsAreRefusedWithAClearMessage) {
   Start();
-  struct Row {
-    std::string body;
-    std::string type;
-    int status;
-    std::string says;
-  } rows[] = {
+  const Refusal rows[] = {
       {R"({"form":"Form1","control":"TrackBar1","action":"position","value":600})",
        "application/json", 400, "TrackBar1: position 600 is outside 0..500"},
       {R"({"form":"Form1","control":"TrackBar6","action":"position","value":0})",
@@ -253,14 +263,7 @@ TEST_F(PageFixture, ValuesOutOfRangeAndBadRequestsAreRefusedWithAClearMessage) {
       {R"({"form":"Form1","control":"TrackBar1","action":"position","value":1})", "text/plain", 415,
        "application/json"},
   };
-  for (const Row& r : rows) {
-    auto res =
-        Client().Post("/api/actions", {{"Host", hostHeader}, {"Origin", origin}}, r.body, r.type);
-    ASSERT_TRUE(res) << r.body;
-    EXPECT_EQ(res->status, r.status) << r.body;
-    EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(r.says), std::string::npos)
-        << r.body << " -> " << res->body;
-  }
+  for (const Refusal& r : rows) ExpectRefused("/api/actions", r);
   EXPECT_EQ(Settings()["Duration"], 0) << "nothing changed";
 }
 
@@ -498,12 +501,7 @@ TEST_F(PageFixture, TheSilenceGateChangedByNameDarkensTheLampsAfterItsTimeAndIsS
 
 TEST_F(PageFixture, AWrongGateSettingIsRefusedWithAClearMessageAndChangesNothing) {
   Start();
-  struct Row {
-    std::string body;
-    std::string type;
-    int status;
-    std::string says;
-  } rows[] = {
+  const Refusal rows[] = {
       {R"({"silence.level":251})", "application/json", 400,
        "silence.level wants a whole number 0..250, not '251'"},
       {R"({"silence.level":-1})", "application/json", 400,
@@ -532,13 +530,7 @@ TEST_F(PageFixture, AWrongGateSettingIsRefusedWithAClearMessageAndChangesNothing
       {R"({"silence.gate":)", "application/json", 400, "not JSON"},
       {R"({"silence.gate":true})", "text/plain", 415, "application/json"},
   };
-  for (const Row& r : rows) {
-    auto res = PostSettings(r.body, r.type);
-    ASSERT_TRUE(res) << r.body;
-    EXPECT_EQ(res->status, r.status) << r.body;
-    EXPECT_NE(json::parse(res->body)["error"].get<std::string>().find(r.says), std::string::npos)
-        << r.body << " -> " << res->body;
-  }
+  for (const Refusal& r : rows) ExpectRefused("/api/settings", r);
   // Changes come from the page's own origin only, as every other change.
   auto res = Client().Post("/api/settings", {{"Host", hostHeader}, {"Origin", "http://evil"}},
                            R"({"silence.gate":true})", "application/json");
