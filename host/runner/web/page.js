@@ -793,9 +793,7 @@ function drawProgram(reset) {
     const value = String(program[g.name]);
     if (reset || (!slider.dataset.dragging && !(g.name in programPending))) slider.value = value;
     if (reset || document.activeElement !== field) field.value = value;
-    section.dataset[g.slider === 'gate-level' ? 'level' : 'after'] = value;
   }
-  section.dataset.on = String(on);
   window.kivrelPage.program = { ...program };
 }
 
