@@ -466,6 +466,8 @@ std::unique_ptr<ui::Backend> WebPage::MakeBackend() {
   Impl* impl = impl_.get();
   backend->SetAfterTurn(
       [impl, raw](const ui::web::TurnReport& report) { impl->AfterTurn(*raw, report); });
+  // A frame after every display tick, also one that had nothing new to draw on the window.
+  backend->SetShownCount([] { return uint64_t(Plugin().State.DisplayTicks); });
   return backend;
 }
 

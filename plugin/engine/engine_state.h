@@ -187,11 +187,16 @@ struct EngineState {
   SilenceGate Gate;
   FillTables Fill{};
   // What the display last made, so that a display tick redoes only what changed: whether
-  // GraphBitmap holds a composed graph, and the picture and byte of the lamp strip last shown
-  // (null: none yet).
+  // GraphBitmap holds a composed graph, whether the window shows it (false until it is first
+  // copied there, and again once the graph area was blanked or repainted by the window system),
+  // and the picture and byte of the lamp strip last shown (null: none yet).
   bool GraphComposed = false;
+  bool GraphShown = false;
   const void* LampsShownOn = nullptr;
   uint8_t LampsShownByte = 0;
+  // Display ticks run so far (wrapping): a live view of the display, such as the settings page,
+  // takes a frame at each, whether or not the window needed any pixels.
+  uint32_t DisplayTicks = 0;
 
   // Objects. Created and destroyed by the plug-in's Init and Quit (the dialogs by the main
   // window's buttons); these are non-owning references, null while the object does not exist.

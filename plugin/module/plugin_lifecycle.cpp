@@ -43,6 +43,7 @@ int32_t PluginInit(PluginInstance& plugin, const PluginServices& services) {
   state.GraphBitmap = run->GraphBitmap.get();
   state.LampBitmap = run->LampBitmap.get();
   state.GraphComposed = false;  // new bitmaps and a new window hold nothing yet
+  state.GraphShown = false;
   state.LampsShownOn = nullptr;
   plugin.Run = std::move(run);
 

@@ -39,13 +39,21 @@ void TForm1::Timer2Timer(ui::Object&) {
 
 void TForm1::Timer3Timer(ui::Object&) { DisplayTick(); }
 
-void TForm1::DisplayTick() { kivrel::DisplayTick(State(), Canvas(), Image1); }
+void TForm1::DisplayTick() {
+  // Where the window system repainted the graph area, the tick copies the whole graph again.
+  const ui::Rect graph{GraphLeft, GraphTop, GraphLeft + GraphWidth, GraphTop + GraphHeight};
+  if (!ui::Intersect(TakeExposed(), graph).IsEmpty()) State().GraphShown = false;
+  kivrel::DisplayTick(State(), Canvas(), Image1);
+}
 
 void TForm1::DrawLampIndicators(uint8_t lampByte) {
   kivrel::DrawLampIndicators(State(), Image1, lampByte);
 }
 
-void TForm1::BlankGraph() { BlankGraphArea(Canvas()); }
+void TForm1::BlankGraph() {
+  BlankGraphArea(Canvas());
+  State().GraphShown = false;
+}
 
 void TForm1::FormMouseDown(ui::Object&, ui::MouseButton, ui::ShiftState, int, int y) {
   CurveMouseDown(State(), y);

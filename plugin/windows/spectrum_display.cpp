@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "graph_changes.h"
+
 namespace kivrel {
 namespace {
 
@@ -442,17 +444,29 @@ void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte) {
 
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image) {
   if (!GraphUsable(s) || s.LampBitmap == nullptr) return;
+  ++s.DisplayTicks;
   // The graph is composed again when the bars or peaks moved (a new frame, or bars still
-  // falling) or the curve or a band was edited, and copied at every tick (the settings page
-  // streams a frame for each paint); the strip only when the byte changed or it is not in this
-  // picture yet.
+  // falling) or the curve or a band was edited. The window gets all of it when it does not show
+  // the graph yet (or no longer) or after an edit, and otherwise only the parts where bars or
+  // peaks moved: the rest of it is on the window already. The strip is copied only when the
+  // byte changed or it is not in this picture yet.
+  const BinArray bars = s.FallBars, peaks = s.PeakLine;
   const bool moved = UpdateDisplayArrays(s);
   const bool edited = TheOverlay().Update(s);
   if (moved || edited || !s.GraphComposed) {
     ComposeRows(*s.GraphBitmap, s, TheOverlay());
     s.GraphComposed = true;
   }
-  window.Draw(GraphLeft, GraphTop, *s.GraphBitmap);
+  if (edited || !s.GraphShown) {
+    window.Draw(GraphLeft, GraphTop, *s.GraphBitmap);
+    s.GraphShown = true;
+  } else if (moved) {
+    std::array<ui::Rect, 32> parts;
+    const int32_t count = ChangedGraphParts(bars, peaks, s.FallBars, s.PeakLine, parts);
+    for (int32_t i = 0; i < count; ++i)
+      window.Draw(GraphLeft + parts[std::size_t(i)].Left, GraphTop + parts[std::size_t(i)].Top,
+                  *s.GraphBitmap, parts[std::size_t(i)]);
+  }
   if (s.LampByte != s.LampsShownByte || s.LampsShownOn != &image)
     DrawLampIndicators(s, image, s.LampByte);
 }

@@ -2,9 +2,9 @@
 // The live graph and the lamp indicators. Each display tick lets the bars and peaks follow the
 // amplitudes, composes the graph in GraphBitmap as the layers in order would leave it (peaks,
 // bars, band markers, the reference curve, the frame), in one pass over its rows, and the
-// indicator strip in LampBitmap, then copies each to the screen in one operation so the window
-// never shows a half-drawn graph; a graph that did not change is not composed again, a strip
-// that did not change not copied. A tick
+// indicator strip in LampBitmap, then copies to the screen what changed, so the window never
+// shows a half-drawn graph; a graph that did not change is not composed again, nor copied, a
+// strip that did not change not copied. A tick
 // allocates nothing, except the first after an edit of the curve that needs more room for its
 // pixels than any before.
 //
@@ -44,9 +44,10 @@ void ComposeDisplay(EngineState& s);
 void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte);
 // The display tick: the arrays follow the amplitudes; the graph is composed again when it
 // changed (bars or peaks moved, the curve or a band was edited) and copied onto the window at
-// (GraphLeft, GraphTop), and the indicators go into the picture control when the lamp byte
-// changed. What reaches the screen is what ComposeDisplay composes. Nothing at all unless both
-// bitmaps exist.
+// (GraphLeft, GraphTop): all of it unless the window shows the graph as last copied
+// (GraphShown), else only the parts that changed. The indicators go into the picture control
+// when the lamp byte changed. What reaches the screen is what ComposeDisplay composes. Nothing
+// at all unless both bitmaps exist.
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image);
 // The graph area of the window in the button-face colour, as when graphics are switched off.
 void BlankGraphArea(ui::Canvas& window);

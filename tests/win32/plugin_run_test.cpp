@@ -41,6 +41,16 @@ void FixedFrame(uint8_t (&rows)[2][576]) {
   }
 }
 
+// The fixed frame changed in places: louder in one stretch (bars and peaks jump up), a little
+// quieter in another (bars fall and peaks drop to it within a second), the same elsewhere.
+void ChangedFrame(uint8_t (&rows)[2][576]) {
+  FixedFrame(rows);
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 100; i < 200; ++i) rows[c][i] = static_cast<uint8_t>(rows[c][i] + 40);
+    for (int i = 300; i < 400; ++i) rows[c][i] = static_cast<uint8_t>(rows[c][i] * 7 / 8);
+  }
+}
+
 class PlayerDriver {
  public:
   bool Load() {
@@ -64,10 +74,15 @@ class PlayerDriver {
   int Init() { return module_->Init(module_); }
   void Quit() { module_->Quit(module_); }
   void Config() { module_->Config(module_); }
-  // Renders the fixed frame every 20 ms for `ms`, dispatching messages in between.
-  void Play(DWORD ms) {
+  // Renders the fixed frame (or the changed one) every 20 ms for `ms`, dispatching messages in
+  // between.
+  void Play(DWORD ms, bool changed = false) {
     uint8_t rows[2][576];
-    FixedFrame(rows);
+    if (changed) {
+      ChangedFrame(rows);
+    } else {
+      FixedFrame(rows);
+    }
     DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
       std::memcpy(module_->spectrumData, rows, sizeof rows);
@@ -637,12 +652,14 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
   POINT origin{0, 0};
   ClientToScreen(form, &origin);
   const ui::Bitmap& graph = *twin.State.GraphBitmap;
-  int graphMismatches = 0;
-  for (int y = 0; y < graph.Height(); ++y)
-    for (int x = 0; x < graph.Width(); ++x)
-      if (screen->Pixel(origin.x + 10 + x, origin.y + 10 + y) != graph.Pixel(x, y))
-        ++graphMismatches;
-  EXPECT_EQ(graphMismatches, 0);
+  auto graphMismatches = [&](const wine_support::Screen& shot) {
+    int n = 0;
+    for (int y = 0; y < graph.Height(); ++y)
+      for (int x = 0; x < graph.Width(); ++x)
+        n += shot.Pixel(origin.x + 10 + x, origin.y + 10 + y) != graph.Pixel(x, y);
+    return n;
+  };
+  EXPECT_EQ(graphMismatches(*screen), 0);
   // A few pixels named outright: the frame, the curve's first point, band 1's marker.
   EXPECT_EQ(screen->Pixel(origin.x + 10, origin.y + 100), 0x000000u);
   EXPECT_EQ(screen->Pixel(origin.x + 11, origin.y + 10 + 251 - curve[0]), 0xFF0000u);
@@ -661,6 +678,25 @@ TEST(PluginRun, ScreenShowsTheGraphAndIndicatorsAsComposedHeadless) {
   EXPECT_EQ(screen->Pixel(io.x + 13, io.y + 12), 0x00FFFFu);
   EXPECT_EQ(screen->Pixel(io.x + 48, io.y + 12), 0x00FFFFu);
   EXPECT_EQ(screen->Pixel(io.x + 83, io.y + 12), 0x400040u);
+
+  // The window system repaints the whole window in its colour: with nothing moving, the next
+  // ticks put all of the graph back.
+  RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  player.Play(300);
+  screen = wine_support::CaptureScreen();
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(graphMismatches(*screen), 0) << "after the window system's repaint";
+
+  // A changed frame: the ticks copy only what moved, and the screen ends up as the headless
+  // graph of the same frame.
+  VisModule changed{};
+  ChangedFrame(changed.spectrumData);
+  kivrel::RenderFrame(twin, changed);
+  twin.Run->App->RunFor(2000);
+  player.Play(2000, true);
+  screen = wine_support::CaptureScreen();
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(graphMismatches(*screen), 0) << "after a changed frame";
 
   kivrel::PluginQuit(twin, headless.Services);
   player.Quit();

@@ -452,19 +452,27 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
   Changed(box);
 }
 
-void Canvas::Draw(int x, int y, const Bitmap& source) {
-  Rect dst = Intersect(Rect{x, y, x + source.Width(), y + source.Height()}, target_->Bounds());
+void Canvas::Draw(int x, int y, const Bitmap& source) { Draw(x, y, source, source.Bounds()); }
+
+void Canvas::Draw(int x, int y, const Bitmap& source, const Rect& from) {
+  const Rect part = Intersect(from, source.Bounds());
+  if (part.IsEmpty()) return;
+  x += part.Left - from.Left;
+  y += part.Top - from.Top;
+  const Rect dst = Intersect(Rect{x, y, x + part.Width(), y + part.Height()}, target_->Bounds());
   if (dst.IsEmpty()) return;
   const std::size_t bytes = std::size_t(dst.Width()) * 3;
-  const int sx = dst.Left - x;
-  if (&source == target_ && dst.Top > y) {
+  // Destination (col, row) takes source (col - dx, row - dy).
+  const int dx = x - part.Left, dy = y - part.Top;
+  const std::size_t sourceLeft = std::size_t(dst.Left - dx) * 3;
+  if (&source == target_ && dy > 0) {
     for (int row = dst.Bottom - 1; row >= dst.Top; --row)
-      std::memmove(target_->Row(row) + std::size_t(dst.Left) * 3,
-                   source.Row(row - y) + std::size_t(sx) * 3, bytes);
+      std::memmove(target_->Row(row) + std::size_t(dst.Left) * 3, source.Row(row - dy) + sourceLeft,
+                   bytes);
   } else {
     for (int row = dst.Top; row < dst.Bottom; ++row)
-      std::memmove(target_->Row(row) + std::size_t(dst.Left) * 3,
-                   source.Row(row - y) + std::size_t(sx) * 3, bytes);
+      std::memmove(target_->Row(row) + std::size_t(dst.Left) * 3, source.Row(row - dy) + sourceLeft,
+                   bytes);
   }
   Changed(dst);
 }

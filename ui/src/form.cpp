@@ -275,6 +275,16 @@ void Form::UserClose() {
   app_->Dispatch([this] { Close(); });
 }
 
+void Form::UserExposed(const Rect& area) {
+  exposed_ = Union(exposed_, Intersect(area, client_.Bounds()));
+}
+
+Rect Form::TakeExposed() {
+  const Rect area = exposed_;
+  exposed_ = Rect{};
+  return area;
+}
+
 void Form::UserMoved(int left, int top) {
   placed_ = true;
   Rect r = BoundsRect();

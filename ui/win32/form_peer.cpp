@@ -49,7 +49,15 @@ class FormPeer final : public WindowPeer {
 
   void Invalidate(const Rect& area) override {
     if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_)) return;
-    // What a handler painted reaches the screen at once, in one blit of our pixels.
+    // What a handler painted reaches the screen at once, in one blit of our pixels, through the
+    // window's own DC (the form class has one), kept from the first blit on: a handler that
+    // draws at every tick of a timer then costs the blit alone.
+    if (ownDc_ == nullptr && (GetClassLongPtrW(hwnd_, GCL_STYLE) & CS_OWNDC) != 0)
+      ownDc_ = GetDC(hwnd_);
+    if (ownDc_ != nullptr) {
+      BlitBitmap(ownDc_, area.Left, area.Top, form_.ClientBitmap(), area);
+      return;
+    }
     WindowDc dc(hwnd_);
     BlitBitmap(dc.Get(), area.Left, area.Top, form_.ClientBitmap(), area);
   }
@@ -74,16 +82,21 @@ class FormPeer final : public WindowPeer {
         PaintInnerBorder();
         return true;
       case WM_ERASEBKGND: {
+        const HDC dc = reinterpret_cast<HDC>(wp);
         RECT r;
         GetClientRect(hwnd_, &r);
-        FillRect(reinterpret_cast<HDC>(wp), &r, State().BrushFor(ColourOf(form_.Colour())));
+        FillRect(dc, &r, State().BrushFor(ColourOf(form_.Colour())));
+        RECT erased;
+        if (GetClipBox(dc, &erased) != ERROR) Exposed(erased);
         result = 1;
         return true;
       }
       case WM_PAINT: {
-        // The system's own repaint shows the form's colour; whoever draws restores the rest.
+        // The system's own repaint shows the form's colour; whoever draws restores the rest,
+        // told by the model which part that is.
         PaintDc dc(hwnd_);
         FillRect(dc.Get(), &dc.Dirty(), State().BrushFor(ColourOf(form_.Colour())));
+        Exposed(dc.Dirty());
         result = 0;
         return true;
       }
@@ -283,6 +296,10 @@ class FormPeer final : public WindowPeer {
     }
   }
 
+  void Exposed(const RECT& r) {
+    form_.UserExposed(Rect{int(r.left), int(r.top), int(r.right), int(r.bottom)});
+  }
+
   void PaintInnerBorder() {
     const int bw = form_.BorderWidth();
     if (bw <= 0) return;
@@ -295,8 +312,11 @@ class FormPeer final : public WindowPeer {
     RECT outer = inner;
     InflateRect(&outer, bw, bw);
     WindowDc dc(hwnd_, WindowDc::Whole);
+    // The clipping goes again afterwards: the DC may be the window's own, which keeps it.
+    const int saved = SaveDC(dc.Get());
     ExcludeClipRect(dc.Get(), inner.left, inner.top, inner.right, inner.bottom);
     FillRect(dc.Get(), &outer, State().BrushFor(ColourOf(form_.Colour())));
+    RestoreDC(dc.Get(), saved);
   }
 
   HWND OwnerWindow() const {
@@ -370,6 +390,7 @@ class FormPeer final : public WindowPeer {
 
   Form& form_;
   HWND lastFocus_ = nullptr;
+  HDC ownDc_ = nullptr;  // the window's own DC, once a blit has asked for it
   bool shownOnce_ = false;
   bool ownedForModal_ = false;
   // The application window of a program, or none.

@@ -60,7 +60,11 @@ Use::Use() {
   wc.lpfnWndProc = WindowPeer::Proc;
   wc.lpszClassName = Name(Form);
   wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // A DC of its own: the form's peer blits straight onto the window whenever a handler draws,
+  // and a kept DC costs nothing to get again.
+  wc.style = CS_OWNDC;
   RegisterClassExW(&wc);
+  wc.style = 0;
   wc.hIcon = nullptr;
   wc.lpszClassName = Name(Control);
   RegisterClassExW(&wc);

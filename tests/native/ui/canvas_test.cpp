@@ -319,6 +319,39 @@ TEST(UiCanvas, DrawCopiesABitmapAtAPointClipped) {
   EXPECT_EQ(PixelsOf(dst2, ui::clGreen).size(), 1u);
 }
 
+// A part of a bitmap: its own top-left pixel lands at the point; a part reaching outside the
+// source or the target is clipped to both, and only what landed is reported.
+TEST(UiCanvas, DrawCopiesAPartOfABitmapAtAPointClipped) {
+  Bitmap src(5, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) src.SetPixel(x, y, ui::Rgb(uint8_t(10 * x), uint8_t(10 * y), 7));
+  Bitmap dst(6, 6);
+  std::vector<ui::Rect> changed;
+  dst.Canvas().OnChanged = [&](const ui::Rect& r) { changed.push_back(r); };
+  dst.Canvas().Draw(1, 2, src, ui::Rect{2, 1, 4, 3});  // 2 x 2 from (2, 1)
+  EXPECT_EQ(dst.Pixel(1, 2), src.Pixel(2, 1));
+  EXPECT_EQ(dst.Pixel(2, 3), src.Pixel(3, 2));
+  EXPECT_EQ(dst.Pixel(3, 2), ui::clWhite);
+  EXPECT_EQ(dst.Pixel(1, 4), ui::clWhite);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0], (ui::Rect{1, 2, 3, 4}));
+  changed.clear();
+  dst.Canvas().Draw(4, -1, src, ui::Rect{-1, 0, 3, 9});  // from (0, 1) on: lands at (5, 0)
+  EXPECT_EQ(dst.Pixel(5, 0), src.Pixel(0, 1));
+  EXPECT_EQ(dst.Pixel(5, 1), src.Pixel(0, 2));
+  EXPECT_EQ(dst.Pixel(5, 2), src.Pixel(0, 3));
+  EXPECT_EQ(dst.Pixel(4, 0), ui::clWhite);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0], (ui::Rect{5, 0, 6, 3}));
+  changed.clear();
+  dst.Canvas().Draw(0, 0, src, ui::Rect{5, 0, 8, 2});  // nothing of the source
+  EXPECT_TRUE(changed.empty());
+  // Within one bitmap, downwards over itself: each row takes the row as it was.
+  src.Canvas().Draw(0, 1, src, ui::Rect{0, 0, 5, 3});
+  EXPECT_EQ(src.Pixel(4, 3), ui::Rgb(40, 20, 7));
+  EXPECT_EQ(src.Pixel(4, 1), ui::Rgb(40, 0, 7));
+}
+
 TEST(UiCanvas, SystemColoursResolveThroughTheTable) {
   Bitmap b(2, 2);
   b.Canvas().Brush.Colour = ui::clBtnFace;

@@ -69,6 +69,8 @@ class Canvas {
   void Ellipse(const Rect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
   // Copies `source` with its top-left pixel at (x, y).
   void Draw(int x, int y, const Bitmap& source);
+  // Copies the part `from` of `source` (clipped to it) with the part's top-left pixel at (x, y).
+  void Draw(int x, int y, const Bitmap& source, const Rect& from);
 
   // The table that resolves system colour words (the classic scheme unless set).
   void SetSystemColours(const SystemColours* table);

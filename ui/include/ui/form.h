@@ -101,6 +101,12 @@ class Form : public Control {
   void UserClose();
   // The user moved the window (or the peer placed it).
   void UserMoved(int left, int top);
+  // The window system repainted this part of the client area in the form's colour, so the
+  // window no longer shows what was drawn there (the bitmap keeps it).
+  void UserExposed(const Rect& area);
+  // The part so repainted since the last call (the smallest rectangle around it; empty when
+  // none), for a handler that draws only what changed to draw that part again.
+  Rect TakeExposed();
   // The non-client hit test of the point (client coordinates) that the platform answered with
   // `inherited`; OnHitTest may change the answer.
   HitTest UserHitTest(int x, int y, HitTest inherited);
@@ -147,6 +153,7 @@ class Form : public Control {
   bool closeAsked_ = false;
   bool created_ = false;
   bool destroyed_ = false;
+  Rect exposed_{};
   Bitmap client_;
 };
 

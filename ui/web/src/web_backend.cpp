@@ -110,6 +110,11 @@ void WebBackend::RunInbox() {
 }
 
 void WebBackend::EndTurn() {
+  if (shownCount_) {
+    const std::uint64_t shown = shownCount_();
+    if (shown != shown_) painted_ = true;
+    shown_ = shown;
+  }
   if (!painted_ && revision_ == reportedRevision_) return;
   const TurnReport report{revision_, painted_};
   painted_ = false;

@@ -430,9 +430,10 @@ TEST(DisplayTickTest, ComposesWhatComposeDisplayComposes) {
   }
 }
 
-// The graph reaches the window at every tick, composed again only when something moved or was
-// edited (a pixel painted into the graph bitmap stays until then); the strip is copied only when
-// the lamp byte changes (a pixel painted over the picture stays until then).
+// The graph is composed again only when something moved or was edited (a pixel painted into the
+// graph bitmap stays until then) and reaches the window then, or when the window no longer shows
+// it; the strip is copied only when the lamp byte changes (a pixel painted over the picture stays
+// until then).
 TEST(DisplayTickTest, ComposesAndCopiesOnlyWhatChanged) {
   DisplayState d;
   d.s.Amplitude.fill(120);
@@ -454,7 +455,7 @@ TEST(DisplayTickTest, ComposesAndCopiesOnlyWhatChanged) {
   mark();
   DisplayTick(d.s, window.Canvas(), image);  // nothing moved
   EXPECT_FALSE(recomposed());
-  EXPECT_TRUE(onWindow()) << "copied all the same";
+  EXPECT_FALSE(onWindow()) << "the window shows the graph already";
   EXPECT_EQ(image.Picture().Pixel(5, 5), Mark);
 
   d.s.LampByte = 0x80;
@@ -474,12 +475,71 @@ TEST(DisplayTickTest, ComposesAndCopiesOnlyWhatChanged) {
     DisplayTick(d.s, window.Canvas(), image);
     const bool moved = d.s.FallBars[3] != bar || d.s.PeakLine[3] != peak;
     ASSERT_EQ(recomposed(), moved) << "tick " << tick;
-    ASSERT_TRUE(onWindow()) << "tick " << tick;
+    // A tick that moved nothing copies nothing: the marked pixel stays off the window.
+    ASSERT_EQ(onWindow(), moved) << "tick " << tick;
   }
   mark();
   d.s.ThresholdCurve[7] = 33;  // an edit
   DisplayTick(d.s, window.Canvas(), image);
   EXPECT_TRUE(recomposed());
+  EXPECT_TRUE(onWindow());
+
+  mark();
+  DisplayTick(d.s, window.Canvas(), image);  // nothing moved
+  EXPECT_FALSE(onWindow());
+  d.s.GraphShown = false;  // the window lost it (blanked, or repainted by the window system)
+  DisplayTick(d.s, window.Canvas(), image);
+  EXPECT_FALSE(recomposed());
+  EXPECT_TRUE(onWindow()) << "copied whole again";
+  EXPECT_TRUE(d.s.GraphShown);
+}
+
+// Copying only the changed parts leaves the window showing exactly the graph as composed, tick
+// after tick: music-like frames (rises, silences, the top and bottom values, lone spikes beside
+// quiet neighbours, bins at both ends), with the bars falling and the peaks dropping between
+// them, and with markers and a curve in the graph.
+TEST(DisplayTickTest, TheWindowShowsTheComposedGraphWhenOnlyChangedPartsAreCopied) {
+  DisplayState d;
+  for (int32_t b = 0; b < Bins; ++b) d.s.ThresholdCurve[b] = 30 + (b * 13) % 200;
+  d.s.BandFrom = {0, 7, 161, 488, 508, 528, 548, 568};
+  d.s.BandTo = {5, 158, 185, 490, 510, 530, 550, 575};
+  ui::Bitmap window(599, 501);
+  ui::Image image(nullptr);
+  image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
+  int copies = 0, copiedPixels = 0;
+  window.Canvas().OnChanged = [&](const ui::Rect& r) {
+    ++copies;
+    copiedPixels += r.Width() * r.Height();
+  };
+  uint32_t seed = 12345;
+  auto random = [&](int32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int32_t((seed >> 8) % uint32_t(n));
+  };
+  int partial = 0;
+  for (int tick = 0; tick < 600; ++tick) {
+    const int phase = tick % 60;
+    if (phase < 20 && tick % 3 == 0) {  // a new frame now and then, then quiet falls
+      for (int32_t b = 0; b < Bins; ++b)
+        d.s.Amplitude[b] = std::max(0, FullScale - b / 3 - random(120));
+      d.s.Amplitude[random(Bins)] = FullScale;
+      d.s.Amplitude[0] = random(2) * FullScale;
+      d.s.Amplitude[Bins - 1] = random(2) * FullScale;
+    } else if (phase == 30) {
+      d.s.Amplitude.fill(0);
+      d.s.Amplitude[random(Bins)] = 200;  // a lone spike
+    } else if (phase == 31) {
+      d.s.Amplitude.fill(0);
+    }
+    copies = copiedPixels = 0;
+    DisplayTick(d.s, window.Canvas(), image);
+    if (tick > 0 && copies > 0 && copiedPixels < GraphWidth * GraphHeight) ++partial;
+    for (int y = 0; y < GraphHeight; ++y)
+      for (int x = 0; x < GraphWidth; ++x)
+        ASSERT_EQ(window.Pixel(GraphLeft + x, GraphTop + y), d.graph.Pixel(x, y))
+            << "tick " << tick << " at " << x << "," << y;
+  }
+  EXPECT_GT(partial, 300) << "most ticks copy only a part of the graph";
 }
 
 TEST(DisplayTickTest, BlankingFillsExactlyTheGraphAreaWithButtonFace) {

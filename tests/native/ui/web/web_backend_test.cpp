@@ -230,6 +230,25 @@ TEST_F(WebFixture, ChangesAndPaintingAreReportedAfterTheTurn) {
   EXPECT_TRUE(reports[1].Painted);
 }
 
+// A program that shows something without painting (a display tick with nothing new to draw)
+// counts it, and the turn is reported as painted; an unchanged count reports nothing.
+TEST_F(WebFixture, ATurnInWhichTheShownCountChangedIsReportedAsPainted) {
+  std::vector<ui::web::TurnReport> reports;
+  backend.SetAfterTurn([&](const ui::web::TurnReport& r) { reports.push_back(r); });
+  uint64_t shown = 0;
+  backend.SetShownCount([&] { return shown; });
+  app.RunFor(5);
+  reports.clear();
+  app.RunFor(5);
+  EXPECT_TRUE(reports.empty());
+  shown = 1;
+  app.RunFor(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].Painted);
+  app.RunFor(1);
+  EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST_F(WebFixture, WorkFromOtherThreadsRunsOnTheLoopThread) {
   const std::thread::id loopThread = std::this_thread::get_id();
   std::atomic<int> ran{0};

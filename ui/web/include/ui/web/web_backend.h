@@ -58,6 +58,9 @@ class WebBackend final : public Backend {
   // Loop thread only.
   std::uint64_t Revision() const { return revision_; }
   void SetAfterTurn(std::function<void(const TurnReport&)> hook) { afterTurn_ = std::move(hook); }
+  // A count the program keeps of what it showed without painting (a display tick that found
+  // nothing new to draw): a turn in which it changed is reported as painted.
+  void SetShownCount(std::function<std::uint64_t()> count) { shownCount_ = std::move(count); }
   // A nested (modal) loop gives up once this is set.
   void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
@@ -74,6 +77,8 @@ class WebBackend final : public Backend {
   bool painted_ = false;
   std::uint64_t reportedRevision_ = ~std::uint64_t(0);
   std::function<void(const TurnReport&)> afterTurn_;
+  std::function<std::uint64_t()> shownCount_;
+  std::uint64_t shown_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
 };
 
