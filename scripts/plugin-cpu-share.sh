@@ -3,7 +3,10 @@
 # spectrum stream in a loop with the real vis_Kivrel.dll (its window shown, graphics on as on a
 # first run), then with the test suite's do-nothing plug-in. For each run the host process's CPU
 # time (user and system) over a window of SECONDS (30 unless KIVREL_CPU_SECONDS says otherwise),
-# as a share of one core; then the difference, against the goal: under 1 % of a core.
+# as a share of one core; then the difference, against the goal: under 1 % of a core. Beside the
+# goal, for information: the host with a do-nothing plug-in that shows an empty window and runs
+# two idle timers at the plug-in's periods, which tells what a window and its timers cost under
+# Wine from what the plug-in's own work costs.
 #
 #   plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 set -uo pipefail
@@ -16,7 +19,8 @@ goal=1.0
 vishost=$win32/host/vishost/vishost.exe
 spec=$native/host/demo/demo.spec
 prefix=$(cd "$win32" && pwd)/wineprefix
-for f in "$vishost" "$spec" "$win32/plugin/vis_Kivrel.dll" "$win32/tests/standin/vis_idle.dll"; do
+for f in "$vishost" "$spec" "$win32/plugin/vis_Kivrel.dll" "$win32/tests/standin/vis_idle.dll" \
+  "$win32/tests/standin/vis_window.dll"; do
   [ -f "$f" ] || { echo "plugin-cpu-share: $f is missing (make native win32)" >&2; exit 1; }
 done
 ticks=$(getconf CLK_TCK)
@@ -26,7 +30,8 @@ host_pid() {
   local p
   for _ in $(seq 300); do
     for p in $(pgrep -x vishost.exe); do
-      if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+      # Another tree's host may end meanwhile: its environment is then gone, which is no error.
+      if { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
         echo "$p"
         return
       fi
@@ -65,6 +70,7 @@ share() {
 
 real=$(share "$win32/plugin/vis_Kivrel.dll") || exit 1
 idle=$(share "$win32/tests/standin/vis_idle.dll") || exit 1
+window=$(share "$win32/tests/standin/vis_window.dll") || exit 1
 echo "vishost.exe under Wine, the demo stream for ${seconds} s:"
 echo "  with vis_Kivrel.dll, its window shown:   ${real} % of a core"
 echo "  with the do-nothing plug-in (baseline): ${idle} % of a core"
@@ -72,4 +78,8 @@ awk -v r="$real" -v i="$idle" -v g="$goal" 'BEGIN {
   d = r - i
   printf "  the plug-in adds %.2f points = %.2f x the baseline  (goal < %.0f %% of a core: %s)\n",
          d, (i > 0 ? r / i : 0), g, (d < g ? "met" : "MISSED")
+}'
+awk -v r="$real" -v i="$idle" -v w="$window" 'BEGIN {
+  printf "  for information, a do-nothing plug-in with an empty window and two idle timers: %.2f %%\n", w
+  printf "    (the window and its timers %+.2f points, the plug-in'"'"'s own work %+.2f)\n", w - i, r - w
 }'
