@@ -2,11 +2,11 @@
 # The plug-in's share of one core inside the Windows host, under Wine: vishost.exe plays the demo
 # spectrum stream in a loop with the real vis_Kivrel.dll (its window shown, graphics on as on a
 # first run), then with the test suite's do-nothing plug-in. For each run the host process's CPU
-# time (user and system) over a window of SECONDS (30 unless KIVREL_CPU_SECONDS says otherwise),
-# as a share of one core; then the difference, against the goal: under 1 % of a core. Beside the
-# goal, for information: the host with a do-nothing plug-in that shows an empty window and runs
-# two idle timers at the plug-in's periods, which tells what a window and its timers cost under
-# Wine from what the plug-in's own work costs.
+# time (the time its threads ran) over a window of SECONDS (30 unless KIVREL_CPU_SECONDS says
+# otherwise), as a share of one core; then the difference, against the goal: under 1 % of a core.
+# Beside the goal, for information: the host with a do-nothing plug-in that shows an empty window
+# and runs two idle timers at the plug-in's periods, which tells what a window and its timers
+# cost under Wine from what the plug-in's own work costs.
 #
 #   plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 set -uo pipefail
@@ -40,7 +40,19 @@ host_pid() {
   done
 }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+# The process's CPU time so far in seconds: the scheduler's own sum of the time its threads ran,
+# exact to the nanosecond where the kernel shows it, else user and system time in clock ticks
+# (which a host that wakes a thousand times a second for a few microseconds makes coarse).
+cpu_seconds() {
+  local exact
+  exact=$(cat /proc/"$1"/task/*/sched 2>/dev/null |
+    awk '/^se\.sum_exec_runtime/ { s += $3; n++ } END { if (n) printf "%.6f", s / 1000 }')
+  if [ -n "$exact" ]; then
+    echo "$exact"
+  else
+    awk -v hz="$ticks" '{ printf "%.6f", ($14 + $15) / hz }' "/proc/$1/stat" 2>/dev/null
+  fi
+}
 
 # Prints the host's share of a core, in percent, while it runs the plug-in $1.
 share() {
@@ -54,18 +66,17 @@ share() {
     return 1
   fi
   sleep "$warmup"
-  t0=$(cpu_ticks "$pid")
+  t0=$(cpu_seconds "$pid")
   s0=$(date +%s.%N)
   sleep "$seconds"
-  t1=$(cpu_ticks "$pid")
+  t1=$(cpu_seconds "$pid")
   s1=$(date +%s.%N)
   wait "$runner"
   if [ -z "$t0" ] || [ -z "$t1" ]; then
     echo "plugin-cpu-share: the host ended early" >&2
     return 1
   fi
-  awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$ticks" \
-    'BEGIN { printf "%.2f\n", 100 * (b - a) / hz / (e - s) }'
+  awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" 'BEGIN { printf "%.2f\n", 100 * (b - a) / (e - s) }'
 }
 
 real=$(share "$win32/plugin/vis_Kivrel.dll") || exit 1
