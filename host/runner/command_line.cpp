@@ -20,7 +20,8 @@ struct CommandInfo {
 constexpr CommandInfo Commands[] = {
     {Command::Play, "play",
      "kivrel play FILE [--settings FILE | --preset NAME] [--output SPEC]... [--view V]\n"
-     "       [--sink NAME] [--frame-ms N] [--no-sound] [--offset-ms N] [--web [ADDR:]PORT]",
+     "       [--sink NAME] [--frame-ms N] [--no-sound] [--offset-ms N] [--silence-gate G]\n"
+     "       [--web [ADDR:]PORT]",
      "Plays an audio file (WAV, FLAC, Ogg, MP3, ...) through the sound server, or silently in "
      "real\n"
      "time when there is none, and drives the lamps in time with it.\n"
@@ -44,7 +45,7 @@ constexpr CommandInfo Commands[] = {
      "                    http://ADDR:PORT/ (ADDR defaults to 127.0.0.1, loopback only)\n"},
     {Command::Listen, "listen",
      "kivrel listen [--source NAME] [--settings FILE | --preset NAME] [--output SPEC]...\n"
-     "       [--view V] [--frame-ms N] [--offset-ms N] [--web [ADDR:]PORT]",
+     "       [--view V] [--frame-ms N] [--offset-ms N] [--silence-gate G] [--web [ADDR:]PORT]",
      "Drives the lamps from what the system plays, captured from the sound server's monitor "
      "source.\n"
      "  --source NAME     capture source (default: the monitor of the default output;\n"
@@ -59,16 +60,17 @@ constexpr CommandInfo Commands[] = {
      "  -o, --out FILE    the stream file to write (\"-\" = standard output)\n"
      "  --frame-ms N      one frame per N ms of audio, 1..1000 (default 20)\n"},
     {Command::Simulate, "simulate",
-     "kivrel simulate --settings FILE --spectrum FILE [--frame-ms N]",
+     "kivrel simulate --settings FILE --spectrum FILE [--frame-ms N] [--silence-gate G]",
      "Runs the engine on a spectrum stream on a virtual clock, deterministically: frame k is\n"
      "rendered at k x N ms; one byte per engine tick (1 ms) goes to standard output, the byte the\n"
      "port receives. The settings file is read and never written.\n"
      "  --settings FILE   settings file (required)\n"
      "  --spectrum FILE   spectrum stream (required; \"-\" = standard input)\n"
-     "  --frame-ms N      milliseconds between frames, 1..1000 (default 20)\n"},
+     "  --frame-ms N      milliseconds between frames, 1..1000 (default 20)\n"
+     "  --silence-gate G  as for play\n"},
     {Command::Demo, "demo",
      "kivrel demo [--preset NAME] [--output SPEC]... [--view V] [--sink NAME] [--no-sound]\n"
-     "       [--offset-ms N] [--web [ADDR:]PORT]",
+     "       [--offset-ms N] [--silence-gate G] [--web [ADDR:]PORT]",
      "Plays the bundled demo clip (synthesized beats and chords) with the bundled demo settings.\n"
      "Your own settings file is neither read nor written (changes made on the page last until\n"
      "the demo ends).\n"
@@ -77,7 +79,8 @@ constexpr CommandInfo Commands[] = {
      "  --no-sound        do not use the sound server\n"
      "  --web [ADDR:]PORT as for play\n"},
     {Command::Web, "web",
-     "kivrel web [--settings FILE] [--web [ADDR:]PORT] [--output SPEC]... [--frame-ms N]",
+     "kivrel web [--settings FILE] [--web [ADDR:]PORT] [--output SPEC]... [--frame-ms N]\n"
+     "       [--silence-gate G]",
      "Serves the settings page for a settings file with no audio: the engine runs on silence, so\n"
      "the page still shows the lamps, the curve and the running fires, and the silence gate's\n"
      "panel. Every change is saved.\n"
