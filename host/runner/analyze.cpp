@@ -168,7 +168,6 @@ bool RunRanges(const std::string& audioPath, std::unique_ptr<AudioFileReader> fi
   };
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, std::ref(*workers[t]));
-  PrepareSpectrumAnalysis();  // while the workers decode their first blocks
 
   bool ok = true;
   {
@@ -198,11 +197,25 @@ bool RunRanges(const std::string& audioPath, std::unique_ptr<AudioFileReader> fi
   return ok;
 }
 
+// Makes what the spectrum analysis shares on a thread of its own from the start, while the
+// files are opened and the first blocks decoded; the first frame waits for it if need be.
+class AnalysisPreparation {
+ public:
+  AnalysisPreparation() : thread_(PrepareSpectrumAnalysis) {}
+  ~AnalysisPreparation() { thread_.join(); }
+  AnalysisPreparation(const AnalysisPreparation&) = delete;
+  AnalysisPreparation& operator=(const AnalysisPreparation&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
                  AnalyzeSummary* summary, std::string* error, const AnalyzeProgress& progress,
                  unsigned threads, const std::atomic<bool>* stop) {
+  const AnalysisPreparation preparation;
   // The input is checked before the output is touched, so a typo leaves no empty stream behind.
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
   if (!reader) return false;
@@ -239,6 +252,7 @@ bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outP
 bool AnalyzeToFrames(const std::string& audioPath, int frameMs, std::vector<StreamFrame>* frames,
                      std::string* error, unsigned threads) {
   frames->clear();
+  const AnalysisPreparation preparation;
   std::unique_ptr<AudioFileReader> reader = AudioFileReader::Open(audioPath, error);
   if (!reader) return false;
   return RunRanges(audioPath, std::move(reader), frameMs, threads, error,
