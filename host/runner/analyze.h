@@ -28,8 +28,8 @@ using AnalyzeProgress = std::function<void(double doneSeconds, double totalSecon
 // The file is cut into time ranges of two seconds, whatever its length (so what the analysis
 // holds in memory does not grow with the file); a fixed set of threads (`threads`, 0 = one per
 // core, at most 8) decodes, resamples and frames one range at a time, each starting a little
-// before its range so that its first window and the resampler are filled. So the frames are the same for every number of threads, and at 44.1 kHz the same
-// as one pass over the whole file.
+// before its range so that its first window and the resampler are filled. So the frames are
+// the same for every number of threads, and at 44.1 kHz the same as one pass over the whole file.
 bool AnalyzeFile(const std::string& audioPath, const std::filesystem::path& outPath, int frameMs,
                  AnalyzeSummary* summary, std::string* error,
                  const AnalyzeProgress& progress = nullptr, unsigned threads = 0,
