@@ -43,6 +43,7 @@ FileReplacement::~FileReplacement() { Discard(); }
 
 bool FileReplacement::Begin(const fs::path& target, mode_t newMode, std::string* error) {
   Discard();
+  written_ = 0;
   target_ = platform::LinkTarget(target);
   struct stat old {};
   const bool exists = ::stat(target_.c_str(), &old) == 0;
@@ -98,6 +99,10 @@ bool FileReplacement::Write(const void* data, std::size_t size, std::string* err
       *error = Describe(target_, "write error");
       return false;
     }
+    // The kernel starts writing it out now, so the flush at the end waits for little more
+    // than the last piece (a pipe or a device refuses, which changes nothing).
+    ::sync_file_range(fd_, written_, n, SYNC_FILE_RANGE_WRITE);
+    written_ += n;
     p += n;
     size -= static_cast<std::size_t>(n);
   }

@@ -41,6 +41,7 @@ class FileReplacement {
   std::filesystem::path target_;
   std::filesystem::path temp_;  // empty when writing the target directly
   int fd_ = -1;
+  off_t written_ = 0;  // bytes written so far
 };
 
 // The temporary files FileReplacement leaves beside `target` when a run is killed mid-save:
