@@ -18,6 +18,9 @@ void OutputWorker::Post(uint64_t value) {
     latest_ = value;
     posted_ = true;
     pending_ = true;
+    // Waking the thread costs the tick a system call; it is done only when the thread waits for
+    // a value. While it sleeps out the spacing after a hand-over, it looks for one when it wakes.
+    if (!awaitingValue_) return;
   }
   wake_.notify_one();
 }
@@ -43,20 +46,22 @@ void OutputWorker::Run() {
   uint64_t sent = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // No faster than the tick: nothing goes out sooner than MinSpacing after a hand-over, and a
+    // burst of changes meanwhile collapses into its newest value. Values do not wake this sleep.
+    if (sentAny) {
+      wake_.wait_until(lock, lastSent + timing_.MinSpacing, [&] { return stopping_; });
+      if (stopping_) return;
+    }
     const bool keepAlive = timing_.KeepAlive.count() > 0 && sentAny;
+    awaitingValue_ = true;
     if (keepAlive)
       wake_.wait_until(lock, lastSent + timing_.KeepAlive, [&] { return stopping_ || pending_; });
     else
       wake_.wait(lock, [&] { return stopping_ || pending_; });
+    awaitingValue_ = false;
     if (stopping_) return;
     bool repeat = false;
     if (pending_) {
-      // No faster than the tick: a burst of changes collapses into its newest value.
-      const Clock::time_point earliest = lastSent + timing_.MinSpacing;
-      if (sentAny && Clock::now() < earliest) {
-        wake_.wait_until(lock, earliest, [&] { return stopping_; });
-        if (stopping_) return;
-      }
       sent = latest_;
       pending_ = false;
     } else if (Clock::now() >= lastSent + timing_.KeepAlive) {

@@ -51,6 +51,7 @@ class OutputWorker {
   bool pending_ = false;
   bool posted_ = false;
   bool stopping_ = false;
+  bool awaitingValue_ = false;  // the thread waits for a value, and a new one must wake it
   bool failed_ = false;
   std::string error_;
   std::thread thread_;
