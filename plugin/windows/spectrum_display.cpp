@@ -48,54 +48,11 @@ void CopyRow(uint8_t* to, const uint8_t* from, std::size_t bytes) {
   std::memcpy(to, from, bytes);
 }
 
-// Rows yFirst..yLast (either order, both included) of column x, limited to rows top..bottom - 1:
-// the first and the end row (exclusive), empty when from >= to.
-struct RowSpan {
-  int32_t From, To;
-};
-RowSpan Limit(int64_t yFirst, int64_t yLast, int32_t top, int32_t bottom) {
-  if (yFirst > yLast) std::swap(yFirst, yLast);
-  return RowSpan{int32_t(std::max<int64_t>(yFirst, top)),
-                 int32_t(std::min<int64_t>(yLast + 1, bottom))};
-}
-
-void VerticalRun(ui::Bitmap& bmp, int32_t x, int64_t yFirst, int64_t yLast, int32_t top,
-                 int32_t bottom, Bgr c) {
-  const RowSpan span = Limit(yFirst, yLast, top, bottom);
-  if (span.From >= span.To) return;
-  const std::ptrdiff_t stride = bmp.Stride();
-  uint8_t* p = bmp.Row(span.From) + std::size_t(x) * 3;
-  for (int32_t y = span.From; y < span.To; ++y, p += stride) Put(p, c);
-}
-
-// The column runs of a polyline through (b + 1, RowOf(values[b])) for every bin, the last point
-// included, as the canvas draws its lines: a segment to the next column covers its first point
-// and, of the rows between, the first half (rounded up) in its own column and the rest in the
-// next; the end point is left to the next segment. Each run goes to run(x, yFirst, yLast).
-template <class Run>
-void ValueLineRuns(const BinArray& values, Run run) {
-  for (int32_t b = 0; b < Bins; ++b) {
-    const int32_t x = b + 1;
-    const int64_t y0 = RowOf(values[b]);
-    if (b == Bins - 1) {
-      run(x, y0, y0);
-      break;
-    }
-    const int64_t y1 = RowOf(values[b + 1]);
-    const int64_t n = y1 > y0 ? y1 - y0 : y0 - y1;
-    const int64_t sign = y1 > y0 ? 1 : -1;
-    if (n <= 1) {
-      run(x, y0, y0);
-      continue;
-    }
-    const int64_t own = (n + 1) / 2;  // steps 0..own-1 stay in this column
-    run(x, y0, y0 + sign * (own - 1));
-    run(x + 1, y0 + sign * own, y0 + sign * (n - 1));
-  }
-}
-
-// The same polyline as one stretch of rows per column, From..To - 1 (empty when From >= To), kept
-// to rows InnerTop..bottom[x] - 1: a column's two runs (the second half of the segment arriving
+// The polyline through (b + 1, RowOf(values[b])) for every bin, the last point included, as the
+// canvas draws its lines (a segment to the next column covers its first point and, of the rows
+// between, the first half, rounded up, in its own column and the rest in the next), as one
+// stretch of rows per column, From..To - 1 (empty when From >= To), kept to rows
+// InnerTop..bottom[x] - 1: a column's two runs (the second half of the segment arriving
 // from the left, then the first half of its own) meet end to end. Column b + 1 holds the point of
 // bin b and reaches towards each neighbour's point: half the way to the left one (rounded down),
 // and (n - 1) / 2 rows of a step of n towards the right one. One branch-free pass.
@@ -394,9 +351,15 @@ void DrawBandMarkers(EngineState& s) {
 void DrawThresholdCurve(EngineState& s) {
   if (!GraphUsable(s)) return;
   const Bgr c = BgrOf(CurveColour);
-  ValueLineRuns(s.ThresholdCurve, [&](int32_t x, int64_t yFirst, int64_t yLast) {
-    VerticalRun(*s.GraphBitmap, x, yFirst, yLast, InnerTop, InnerBottom, c);
-  });
+  std::array<int32_t, GraphWidth> bottom;
+  bottom.fill(InnerBottom);
+  Stretches curve;
+  ValueLineStretches(s.ThresholdCurve, bottom, curve);
+  const std::ptrdiff_t stride = s.GraphBitmap->Stride();
+  for (int32_t x = 1; x <= Bins; ++x) {
+    uint8_t* p = s.GraphBitmap->Row(curve.From[x]) + std::size_t(x) * 3;
+    for (int32_t y = curve.From[x]; y < curve.To[x]; ++y, p += stride) Put(p, c);
+  }
 }
 
 void ComposeGraph(EngineState& s) {

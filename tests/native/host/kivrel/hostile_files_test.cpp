@@ -23,10 +23,7 @@ using kivrel_test::ReadAll;
 using kivrel_test::Result;
 using kivrel_test::RunKivrel;
 using kivrel_test::TempDir;
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using kivrel_test::WriteAll;
 
 void WriteTone(const fs::path& path, double seconds) {
   SF_INFO info{};

@@ -24,13 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using kivrel_test::TempDir;
-
 using kivrel_test::ReadAll;
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using kivrel_test::TempDir;
+using kivrel_test::WriteAll;
 
 std::vector<uint8_t> Int32s(std::initializer_list<int32_t> values, std::size_t count) {
   std::vector<uint8_t> out;
