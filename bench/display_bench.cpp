@@ -1,8 +1,9 @@
-// One display tick (display arrays, the graph and the indicator strip composed in their bitmaps,
-// without the copies to the screen) against the least a tick must do to the graph: one plain fill
-// of the same bitmap. On music and on white noise (every bin anywhere in 0..250 at every tick).
-// Each figure is the median of several repetitions, printed at the end beside the fill baseline
-// measured in the same run, with the goal: within 3 x the fill.
+// One display tick composed whole (display arrays, the graph and the indicator strip in their
+// bitmaps, as after an edit, without the copies to the screen) against the least a tick must do
+// to the graph: one plain fill of the same bitmap. On music and on white noise (every bin anywhere
+// in 0..250 at every tick). Each figure is the median of several repetitions, printed at the end
+// beside the fill baseline measured in the same run, with the goal: within 3 x the fill. Beside
+// it, for information, the tick as the window's timer runs it, with its copies onto the window.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "engine_state.h"
 #include "spectrum_display.h"
 #include "ui/bitmap.h"
+#include "ui/controls.h"
 
 namespace {
 
@@ -63,7 +65,27 @@ void BM_FillBaseline(benchmark::State& state) {
   }
 }
 
-// Argument 0: music, 1: white noise.
+// Argument 0: music, 1: white noise. The tick as the window's timer runs it: the changed parts
+// composed and copied onto a window-sized bitmap (all of it when much changed), the strip when
+// the byte changed.
+void BM_WindowTick(benchmark::State& state) {
+  BusyDisplay d;
+  ui::Bitmap window(599, 501);
+  ui::Image image(nullptr);
+  image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
+  const std::vector<BinArray> frames = MakeFrames(state.range(0) != 0);
+  int32_t f = 0;
+  for (auto _ : state) {
+    d.s.Amplitude = frames[f];
+    d.s.LampByte = uint8_t(f * 37);
+    f = (f + 1) % FrameCount;
+    DisplayTick(d.s, window.Canvas(), image);
+    benchmark::DoNotOptimize(window.Data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Argument 0: music, 1: white noise. Both bitmaps composed whole, without the copies.
 void BM_DisplayTick(benchmark::State& state) {
   BusyDisplay d;
   const std::vector<BinArray> frames = MakeFrames(state.range(0) != 0);
@@ -82,6 +104,7 @@ void BM_DisplayTick(benchmark::State& state) {
 constexpr int Repetitions = 15;
 BENCHMARK(BM_FillBaseline)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_DisplayTick)->Arg(0)->Arg(1)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_WindowTick)->Arg(0)->Arg(1)->Repetitions(Repetitions)->DisplayAggregatesOnly(true);
 
 }  // namespace
 
@@ -105,6 +128,13 @@ int main(int argc, char** argv) {
     const double ratio = tick->second / baseline->second;
     std::printf("  %-26s %9.1f ns  = %5.2f x baseline  (goal <= %.0f x: %s)\n", label, tick->second,
                 ratio, Goal, ratio <= Goal ? "met" : "MISSED");
+  }
+  for (const auto& [name, label] : {std::pair{"BM_WindowTick/0", "with the copies, music"},
+                                    std::pair{"BM_WindowTick/1", "with the copies, noise"}}) {
+    const auto whole = m.find(name);
+    if (whole == m.end()) continue;
+    std::printf("  %-26s %9.1f ns  = %5.2f x baseline\n", label, whole->second,
+                whole->second / baseline->second);
   }
   return 0;
 }

@@ -2,18 +2,22 @@
 # The plug-in's share of one core inside the Windows host, under Wine: vishost.exe plays the demo
 # spectrum stream in a loop with the real vis_Kivrel.dll (its window shown, graphics on as on a
 # first run), then with the test suite's do-nothing plug-in. For each run the host process's CPU
-# time (the time its threads ran) over a window of SECONDS (30 unless KIVREL_CPU_SECONDS says
-# otherwise), as a share of one core; then the difference, against the goal: under 1 % of a core.
-# Beside the goal, for information: the host with a do-nothing plug-in that shows an empty window
-# and runs two idle timers at the plug-in's periods, which tells what a window and its timers
-# cost under Wine from what the plug-in's own work costs.
+# time (the time its threads ran) over a window of SECONDS (20 unless KIVREL_CPU_SECONDS says
+# otherwise), as a share of one core. A shared machine's load moves these shares by several
+# tenths of a point from one minute to the next, so the runs take turns for ROUNDS rounds (3
+# unless KIVREL_CPU_ROUNDS says otherwise), and the medians are compared: the plug-in's share
+# less the baseline's, round by round, against the goal: under 1 % of a core. Beside the goal, for
+# information: the host with a do-nothing plug-in that shows an empty window and runs two idle
+# timers at the plug-in's periods, which tells what a window and its timers cost under Wine from
+# what the plug-in's own work costs.
 #
 #   plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 set -uo pipefail
 native=${1:?usage: plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR}
 win32=${2:?usage: plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
-seconds=${KIVREL_CPU_SECONDS:-30}
+seconds=${KIVREL_CPU_SECONDS:-20}
+rounds=${KIVREL_CPU_ROUNDS:-3}
 warmup=3
 goal=1.0
 vishost=$win32/host/vishost/vishost.exe
@@ -79,14 +83,24 @@ share() {
   awk -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" 'BEGIN { printf "%.2f\n", 100 * (b - a) / (e - s) }'
 }
 
-real=$(share "$win32/plugin/vis_Kivrel.dll") || exit 1
-idle=$(share "$win32/tests/standin/vis_idle.dll") || exit 1
-window=$(share "$win32/tests/standin/vis_window.dll") || exit 1
-echo "vishost.exe under Wine, the demo stream for ${seconds} s:"
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+reals=() idles=() windows=() adds=()
+for round in $(seq "$rounds"); do
+  real=$(share "$win32/plugin/vis_Kivrel.dll") || exit 1
+  idle=$(share "$win32/tests/standin/vis_idle.dll") || exit 1
+  window=$(share "$win32/tests/standin/vis_window.dll") || exit 1
+  reals+=("$real") idles+=("$idle") windows+=("$window")
+  adds+=("$(awk -v r="$real" -v i="$idle" 'BEGIN { printf "%.2f", r - i }')")
+  echo "  round $round: plug-in $real %, baseline $idle %, empty window $window %"
+done
+real=$(median "${reals[@]}") idle=$(median "${idles[@]}") window=$(median "${windows[@]}")
+added=$(median "${adds[@]}")
+echo "vishost.exe under Wine, the demo stream, ${rounds} rounds of ${seconds} s (medians):"
 echo "  with vis_Kivrel.dll, its window shown:   ${real} % of a core"
 echo "  with the do-nothing plug-in (baseline): ${idle} % of a core"
-awk -v r="$real" -v i="$idle" -v g="$goal" 'BEGIN {
-  d = r - i
+awk -v r="$real" -v i="$idle" -v d="$added" -v g="$goal" 'BEGIN {
   printf "  the plug-in adds %.2f points = %.2f x the baseline  (goal < %.0f %% of a core: %s)\n",
          d, (i > 0 ? r / i : 0), g, (d < g ? "met" : "MISSED")
 }'

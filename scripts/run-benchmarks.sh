@@ -25,9 +25,13 @@ for b in "$native"/bench/*_bench; do
   run "$(basename "$b")" "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 done
 if [ -n "$win32" ]; then
+  # The Windows programs are given the demo's spectrum stream, as a host plays it, by its path on
+  # Wine's drive of the root.
+  stream=()
+  [ -f "$native/host/demo/demo.spec" ] && stream=("Z:$(cd "$native/host/demo" && pwd)/demo.spec")
   for b in "$win32"/bench/win32/*_bench.exe; do
     [ -f "$b" ] || continue
-    run "$(basename "$b") (under Wine)" "$here/wine-run.sh" "$b"
+    run "$(basename "$b") (under Wine)" "$here/wine-run.sh" "$b" "${stream[@]}"
   done
   if [ -x "$here/plugin-cpu-share.sh" ]; then
     run "plug-in share of a core (under Wine)" "$here/plugin-cpu-share.sh" "$native" "$win32"

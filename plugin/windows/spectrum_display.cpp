@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "graph_changes.h"
@@ -60,20 +61,36 @@ struct Stretches {
   std::array<int32_t, GraphWidth> From, To;
 };
 
+// Rows From..To - 1 of one column.
+struct Rows {
+  int32_t From, To;
+};
+
+// One column's stretch from the rows of its point (y) and its neighbours' (l, r), ending above
+// row `most`.
+inline Rows ColumnStretch(int32_t l, int32_t y, int32_t r, int32_t most) {
+  auto max = [](int32_t a, int32_t b) { return a > b ? a : b; };  // std::max returns a reference
+  const int32_t up = max(max(y - l, 0) >> 1, max(y - r - 1, 0) >> 1);
+  const int32_t down = max(max(l - y, 0) >> 1, max(r - y - 1, 0) >> 1);
+  const int32_t from = y - up, to = y + down + 1;
+  return Rows{from < InnerTop      ? InnerTop
+              : from > InnerBottom ? InnerBottom
+                                   : from,
+              to < 0      ? 0
+              : to > most ? most
+                          : to};
+}
+
 // Columns 1..Bins of the stretches from the rows of the points (row[x] for column x, with row[0]
 // and row[Bins + 1] repeating their neighbours). Selects, maxima and shifts only (a difference
 // that points the other way counts as zero), on arrays that do not overlap, so the compiler does
 // several columns at a time.
 void StretchColumns(const int32_t* __restrict row, const int32_t* __restrict limit,
                     int32_t* __restrict first, int32_t* __restrict end) {
-  auto max = [](int32_t a, int32_t b) { return a > b ? a : b; };  // std::max returns a reference
   for (int32_t x = 1; x <= Bins; ++x) {
-    const int32_t l = row[x - 1], y = row[x], r = row[x + 1];
-    const int32_t up = max(max(y - l, 0) >> 1, max(y - r - 1, 0) >> 1);
-    const int32_t down = max(max(l - y, 0) >> 1, max(r - y - 1, 0) >> 1);
-    const int32_t from = y - up, to = y + down + 1, most = limit[x];
-    first[x] = from < InnerTop ? InnerTop : from > InnerBottom ? InnerBottom : from;
-    end[x] = to < 0 ? 0 : to > most ? most : to;
+    const Rows r = ColumnStretch(row[x - 1], row[x], row[x + 1], limit[x]);
+    first[x] = r.From;
+    end[x] = r.To;
   }
 }
 
@@ -86,6 +103,41 @@ void ValueLineStretches(const BinArray& values, const std::array<int32_t, GraphW
   out.From[0] = out.From[GraphWidth - 1] = InnerBottom;
   out.To[0] = out.To[GraphWidth - 1] = 0;
   StretchColumns(rows.data(), bottom.data(), out.From.data(), out.To.data());
+}
+
+// The top row of a bar (InnerBottom for none).
+int32_t BarTop(int32_t v) { return InnerBottom - std::clamp(v, 0, FullScale); }
+
+// The bars and what is left of the peak line above them, column by column: the bar covers rows
+// BarTop..InnerBottom - 1 (none when BarTop is InnerBottom), the peak line's stretch lies above.
+struct ColumnLayers {
+  std::array<int32_t, GraphWidth> BarTop;
+  Stretches Peak;
+};
+
+void LayersOf(const BinArray& bars, const BinArray& peaks, ColumnLayers& out) {
+  out.BarTop[0] = out.BarTop[GraphWidth - 1] = InnerBottom;
+  for (int32_t b = 0; b < Bins; ++b) out.BarTop[b + 1] = BarTop(bars[b]);
+  ValueLineStretches(peaks, out.BarTop, out.Peak);
+}
+
+// One column's layers: the bar from Top down, the peak stretch From..To - 1 above it.
+struct ColumnLayer {
+  int32_t Top, From, To;
+};
+
+// The peak line's stretch in column b + 1 alone, as LayersOf gives it before the bar cuts it off
+// (the stretch ends above the bar: To is then at most the bar's top).
+ColumnLayer PeakLineOf(const BinArray& peaks, int32_t b) {
+  const Rows r = ColumnStretch(RowOf(peaks[std::max(b - 1, 0)]), RowOf(peaks[b]),
+                               RowOf(peaks[std::min(b + 1, Bins - 1)]), InnerBottom);
+  return ColumnLayer{InnerBottom, r.From, r.To};
+}
+
+ColumnLayer AboveBar(ColumnLayer line, int32_t top) {
+  line.Top = top;
+  line.To = std::min(line.To, top);
+  return line;
 }
 
 // The columns of the band markers, bands 1 to 8 and in each the first bin's line before the
@@ -171,7 +223,7 @@ class Overlay {
     });
     std::array<int32_t, GraphWidth> bottom;
     bottom.fill(InnerBottom);
-    Stretches curve;
+    Stretches& curve = curve_stretch_;
     ValueLineStretches(s.ThresholdCurve, bottom, curve);
     curve_events_.Clear();
     for (int32_t x = 0; x < GraphWidth; ++x) {
@@ -188,6 +240,8 @@ class Overlay {
   const uint8_t* Markers() const { return markers_.data(); }
   // Where the curve begins, and where it has ended (the row below its last).
   const CurveEvents& Curve() const { return curve_events_; }
+  // The rows the curve covers in each column, From..To - 1.
+  const Stretches& CurveStretch() const { return curve_stretch_; }
 
  private:
   bool built_ = false;
@@ -196,6 +250,7 @@ class Overlay {
   std::array<bool, GraphWidth> marked_{};
   std::array<uint8_t, std::size_t(GraphWidth) * 3> markers_{};
   CurveEvents curve_events_;
+  Stretches curve_stretch_{};
 };
 
 Overlay& TheOverlay() {
@@ -214,19 +269,13 @@ Overlay& TheOverlay() {
 // frame columns stay black.
 void ComposeRows(ui::Bitmap& bmp, const EngineState& s, const Overlay& overlay) {
   static LayerEvents events;  // one display; kept off the stack
+  static ColumnLayers layers;
   events.Clear();
-  std::array<int32_t, GraphWidth> barTop;
-  barTop.fill(InnerBottom);
-  for (int32_t b = 0; b < Bins; ++b) {
-    const int32_t v = std::clamp(s.FallBars[b], 0, FullScale);
-    if (v == 0) continue;
-    const int32_t x = b + 1;
-    barTop[x] = FullScale + 1 - v;
-    if (!overlay.Marked(x)) events.Add(barTop[x], x, BarBegins);
-  }
-  // What is left of the peak line above the bar of each column.
-  Stretches peak;
-  ValueLineStretches(s.PeakLine, barTop, peak);
+  LayersOf(s.FallBars, s.PeakLine, layers);
+  const std::array<int32_t, GraphWidth>& barTop = layers.BarTop;
+  for (int32_t x = 1; x <= Bins; ++x)
+    if (barTop[x] < InnerBottom && !overlay.Marked(x)) events.Add(barTop[x], x, BarBegins);
+  const Stretches& peak = layers.Peak;
   for (int32_t x = 0; x < GraphWidth; ++x) {
     if (peak.From[x] >= peak.To[x] || overlay.Marked(x)) continue;
     events.Add(peak.From[x], x, PeakBegins);
@@ -267,6 +316,76 @@ void ComposeRows(ui::Bitmap& bmp, const EngineState& s, const Overlay& overlay) 
     CopyRow(bmp.Row(y), shown.data(), rowBytes);
   }
   std::memset(bmp.Row(InnerBottom), 0, rowBytes);
+}
+
+// The rows where a column shows differently with the layers `now` than with `old`, as up to
+// three runs: where one bar covers and the other does not, and above both bars where a row lies
+// in one peak stretch only (two intervals differ in at most two runs).
+int32_t LayerChanges(const ColumnLayer& old, const ColumnLayer& now, std::array<Rows, 3>& out) {
+  int32_t n = 0;
+  const int32_t bothBelow = std::min(old.Top, now.Top);
+  if (old.Top != now.Top) out[std::size_t(n++)] = Rows{bothBelow, std::max(old.Top, now.Top)};
+  const Rows a{old.From, std::min(old.To, bothBelow)};
+  const Rows b{now.From, std::min(now.To, bothBelow)};
+  const bool hasA = a.From < a.To, hasB = b.From < b.To;
+  if (hasA && hasB && a.To >= b.From && b.To >= a.From) {  // they meet: the two ends differ
+    out[std::size_t(n++)] = Rows{std::min(a.From, b.From), std::max(a.From, b.From)};
+    out[std::size_t(n++)] = Rows{std::min(a.To, b.To), std::max(a.To, b.To)};
+  } else {
+    if (hasA) out[std::size_t(n++)] = a;
+    if (hasB) out[std::size_t(n++)] = b;
+  }
+  return n;
+}
+
+// After a tick that moved bars or peaks, with the markers and the curve as they were: the pixels
+// that now show differently are put into the bitmap, which held the composition for the layers
+// `old`, and the runs they lie in are gathered into `parts` for the window. Returns how many, or
+// -1 when so much changed that composing the whole graph again costs less (the bitmap is then
+// left part done).
+int32_t RecomposeChanged(ui::Bitmap& bmp, const Overlay& overlay, const BinArray& oldBars,
+                         const BinArray& oldPeaks, const BinArray& bars, const BinArray& peaks,
+                         std::span<ui::Rect> parts) {
+  static std::array<ColumnRun, 6 * Bins> runs;  // one display; kept off the stack
+  const Stretches& curve = overlay.CurveStretch();
+  const Bgr white = BgrOf(ui::clWhite), red = BgrOf(PeakColour), black = BgrOf(ui::clBlack);
+  std::size_t count = 0;
+  int32_t written = 0;
+  constexpr int32_t WholeCostsLess = Bins * 16;  // pixels put one by one
+  for (int32_t b = 0; b < Bins && written < WholeCostsLess; ++b) {
+    // A column shows its bar and the peak line between its neighbours' points.
+    const int32_t left = std::max(b - 1, 0), right = std::min(b + 1, Bins - 1), x = b + 1;
+    const bool lineKept =
+        oldPeaks[b] == peaks[b] && oldPeaks[left] == peaks[left] && oldPeaks[right] == peaks[right];
+    if (oldBars[b] == bars[b] && lineKept) continue;
+    if (overlay.Marked(x)) continue;  // nothing but the marker and the curve shows there
+    const ColumnLayer line = PeakLineOf(peaks, b);
+    const ColumnLayer now = AboveBar(line, BarTop(bars[b]));
+    const ColumnLayer old = AboveBar(lineKept ? line : PeakLineOf(oldPeaks, b), BarTop(oldBars[b]));
+    std::array<Rows, 3> changed;
+    const int32_t n = LayerChanges(old, now, changed);
+    const int32_t top = now.Top, from = now.From, to = now.To;
+    auto put = [&](int32_t first, int32_t end) {
+      if (first >= end) return;
+      for (int32_t y = first; y < end; ++y)
+        Put(bmp.Row(y) + std::size_t(x) * 3, y >= top ? white : y >= from && y < to ? red : black);
+      runs[count++] = ColumnRun{x, first, end};
+      written += end - first;
+    };
+    // The curve covers its rows whatever lies under them.
+    const int32_t above = curve.From[x], below = curve.To[x];
+    for (int32_t i = 0; i < n; ++i) {
+      const Rows c = changed[std::size_t(i)];
+      if (above >= below) {
+        put(c.From, c.To);
+      } else {
+        put(c.From, std::min(c.To, above));
+        put(std::max(c.From, below), c.To);
+      }
+    }
+  }
+  if (written >= WholeCostsLess) return -1;
+  return CoverRuns(std::span<const ColumnRun>(runs.data(), count), parts);
 }
 
 // The composition writes rows directly, so it needs a bitmap of the graph's size.
@@ -339,6 +458,7 @@ bool UpdateDisplayArrays(EngineState& s) {
 
 void DrawBandMarkers(EngineState& s) {
   if (s.GraphBitmap == nullptr) return;
+  s.GraphComposed = false;  // the bitmap no longer holds the composition alone
   ui::Canvas& c = s.GraphBitmap->Canvas();
   c.Pen.Style = ui::PenStyle::Solid;
   MarkerColumns(s, [&](int32_t x, ui::Colour colour) {
@@ -350,6 +470,7 @@ void DrawBandMarkers(EngineState& s) {
 
 void DrawThresholdCurve(EngineState& s) {
   if (!GraphUsable(s)) return;
+  s.GraphComposed = false;
   const Bgr c = BgrOf(CurveColour);
   std::array<int32_t, GraphWidth> bottom;
   bottom.fill(InnerBottom);
@@ -365,8 +486,10 @@ void DrawThresholdCurve(EngineState& s) {
 void ComposeGraph(EngineState& s) {
   if (!GraphUsable(s)) return;
   Overlay& overlay = TheOverlay();
-  overlay.Update(s);
+  // An edit seen here is not seen by the next display tick, so that tick copies all of it.
+  if (overlay.Update(s)) s.GraphShown = false;
   ComposeRows(*s.GraphBitmap, s, overlay);
+  s.GraphComposed = true;
 }
 
 void ComposeLampIndicators(ui::Bitmap& bitmap, uint8_t lampByte) {
@@ -395,12 +518,34 @@ void ComposeDisplay(EngineState& s) {
   UpdateDisplayArrays(s);
   ComposeGraph(s);
   ComposeLampIndicators(*s.LampBitmap, s.LampByte);
+  s.LampsShownOn = nullptr;  // the strip holds this byte now, whatever a picture shows
 }
 
 void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte) {
   if (s.LampBitmap == nullptr) return;
-  ComposeLampIndicators(*s.LampBitmap, lampByte);
-  image.Canvas().Draw(0, 0, *s.LampBitmap);
+  ui::Bitmap& strip = *s.LampBitmap;
+  const bool full = strip.Width() >= LampBitmapWidth - 1 && strip.Height() >= LampBitmapHeight - 1;
+  if (!full || s.LampsShownOn != &image) {
+    ComposeLampIndicators(strip, lampByte);
+    image.Canvas().Draw(0, 0, strip);
+  } else if (const uint8_t changed = uint8_t(lampByte ^ s.LampsShownByte); changed != 0) {
+    // The strip shows the last byte: only the dots that changed are laid in again, and copied
+    // in one piece from the first of them to the last.
+    const LampStrips& strips = TheLampStrips();
+    ui::Rect part{LampBitmapWidth, LampBitmapHeight, 0, 0};
+    for (int32_t k = 1; k <= LampCount; ++k) {
+      const int bit = 8 - k;
+      if (((changed >> bit) & 1) == 0) continue;
+      const IntRect& r = LampDotRects[k - 1];
+      const ui::Bitmap& from = ((lampByte >> bit) & 1) != 0 ? strips.On : strips.Off;
+      for (int32_t y = r.Top; y < r.Bottom; ++y)
+        std::memcpy(strip.Row(y) + std::size_t(r.Left) * 3, from.Row(y) + std::size_t(r.Left) * 3,
+                    std::size_t(r.Right - r.Left) * 3);
+      part = ui::Rect{std::min(part.Left, r.Left), std::min(part.Top, r.Top),
+                      std::max(part.Right, r.Right), std::max(part.Bottom, r.Bottom)};
+    }
+    image.Canvas().Draw(part.Left, part.Top, strip, part);
+  }
   s.LampsShownOn = &image;
   s.LampsShownByte = lampByte;
 }
@@ -408,27 +553,37 @@ void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte) {
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image) {
   if (!GraphUsable(s) || s.LampBitmap == nullptr) return;
   ++s.DisplayTicks;
-  // The graph is composed again when the bars or peaks moved (a new frame, or bars still
-  // falling) or the curve or a band was edited. The window gets all of it when it does not show
-  // the graph yet (or no longer) or after an edit, and otherwise only the parts where bars or
-  // peaks moved: the rest of it is on the window already. The strip is copied only when the
-  // byte changed or it is not in this picture yet.
-  const BinArray bars = s.FallBars, peaks = s.PeakLine;
+  // When the bars or peaks moved (a new frame, or bars still falling), the pixels that show
+  // differently are composed again and copied onto the window in a few rectangles: the rest of
+  // the graph is there already. The whole graph is composed after an edit of the curve or a band,
+  // when the bitmap does not hold it or when much changed; the window gets all of it then, and
+  // when it does not show the graph yet (or no longer). The strip is copied only when the byte
+  // changed or it is not in this picture yet.
+  static BinArray bars, peaks;  // as the bitmap shows them; kept off the stack
+  bars = s.FallBars;
+  peaks = s.PeakLine;
   const bool moved = UpdateDisplayArrays(s);
-  const bool edited = TheOverlay().Update(s);
-  if (moved || edited || !s.GraphComposed) {
-    ComposeRows(*s.GraphBitmap, s, TheOverlay());
+  Overlay& overlay = TheOverlay();
+  const bool edited = overlay.Update(s);
+  bool whole = edited || !s.GraphComposed;
+  std::array<ui::Rect, 32> parts;
+  int32_t count = 0;
+  if (!whole && moved) {
+    count = RecomposeChanged(*s.GraphBitmap, overlay, bars, peaks, s.FallBars, s.PeakLine, parts);
+    whole = count < 0;
+  }
+  if (whole) {
+    ComposeRows(*s.GraphBitmap, s, overlay);
     s.GraphComposed = true;
   }
-  if (edited || !s.GraphShown) {
+  if (whole || !s.GraphShown) {
     window.Draw(GraphLeft, GraphTop, *s.GraphBitmap);
     s.GraphShown = true;
-  } else if (moved) {
-    std::array<ui::Rect, 32> parts;
-    const int32_t count = ChangedGraphParts(bars, peaks, s.FallBars, s.PeakLine, parts);
-    for (int32_t i = 0; i < count; ++i)
-      window.Draw(GraphLeft + parts[std::size_t(i)].Left, GraphTop + parts[std::size_t(i)].Top,
-                  *s.GraphBitmap, parts[std::size_t(i)]);
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      const ui::Rect& part = parts[std::size_t(i)];
+      window.Draw(GraphLeft + part.Left, GraphTop + part.Top, *s.GraphBitmap, part);
+    }
   }
   if (s.LampByte != s.LampsShownByte || s.LampsShownOn != &image)
     DrawLampIndicators(s, image, s.LampByte);

@@ -40,14 +40,17 @@ void ComposeLampIndicators(ui::Bitmap& bitmap, uint8_t lampByte);
 // Both bitmaps for one tick, without touching the screen (what a tick costs besides the copies).
 void ComposeDisplay(EngineState& s);
 
-// Indicators for the byte into LampBitmap, then copied into the picture control.
+// Indicators for the byte into LampBitmap, then copied into the picture control: all of the strip
+// unless the picture shows the strip of the byte last drawn (LampsShownOn), else only the dots
+// that changed.
 void DrawLampIndicators(EngineState& s, ui::Image& image, uint8_t lampByte);
-// The display tick: the arrays follow the amplitudes; the graph is composed again when it
-// changed (bars or peaks moved, the curve or a band was edited) and copied onto the window at
-// (GraphLeft, GraphTop): all of it unless the window shows the graph as last copied
-// (GraphShown), else only the parts that changed. The indicators go into the picture control
-// when the lamp byte changed. What reaches the screen is what ComposeDisplay composes. Nothing
-// at all unless both bitmaps exist.
+// The display tick: the arrays follow the amplitudes; where the graph changed (bars or peaks
+// moved) those pixels are composed again, and copied onto the window at (GraphLeft, GraphTop) in
+// a few rectangles. All of it is composed after an edit of the curve or a band, when GraphBitmap
+// does not hold the composition (GraphComposed) or when much of it changed, and copied whole then
+// or when the window does not show the graph as last copied (GraphShown). The indicators go into
+// the picture control when the lamp byte changed. What reaches the screen is what ComposeDisplay
+// composes. Nothing at all unless both bitmaps exist.
 void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image);
 // The graph area of the window in the button-face colour, as when graphics are switched off.
 void BlankGraphArea(ui::Canvas& window);

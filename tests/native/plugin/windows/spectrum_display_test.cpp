@@ -463,21 +463,46 @@ TEST(DisplayTickTest, ComposesAndCopiesOnlyWhatChanged) {
   EXPECT_TRUE(stripShown());
   EXPECT_FALSE(recomposed());
 
+  // Bin 3 is column 4; its bar and peak moving change rows of columns 3 to 5 only, so column
+  // 300 is neither composed nor copied again.
+  constexpr ui::Colour WindowMark = 0x654321;
+  auto markColumn4 = [&] {
+    for (int32_t y = 1; y <= FullScale; ++y) {
+      d.graph.Canvas().SetPixel(4, y, Mark);
+      window.Canvas().SetPixel(GraphLeft + 4, GraphTop + y, WindowMark);
+    }
+    d.graph.Canvas().SetPixel(300, 5, Mark);
+    window.Canvas().SetPixel(GraphLeft + 300, GraphTop + 5, WindowMark);
+  };
+  auto column4 = [&](const ui::Bitmap& b, int32_t left, int32_t top, ui::Colour m) {
+    for (int32_t y = 1; y <= FullScale; ++y)
+      if (b.Pixel(left + 4, top + y) != m) return true;
+    return false;
+  };
+  auto untouchedElsewhere = [&] {
+    return d.graph.Pixel(300, 5) == Mark &&
+           window.Pixel(GraphLeft + 300, GraphTop + 5) == WindowMark;
+  };
+  markColumn4();
   d.s.Amplitude[3] = 200;  // a new frame
   DisplayTick(d.s, window.Canvas(), image);
-  EXPECT_TRUE(recomposed());
-  EXPECT_TRUE(onWindow());
+  EXPECT_TRUE(column4(d.graph, 0, 0, Mark)) << "composed again where the bar rose";
+  EXPECT_TRUE(column4(window, GraphLeft, GraphTop, WindowMark)) << "and copied";
+  EXPECT_TRUE(untouchedElsewhere());
+  EXPECT_EQ(d.graph.Pixel(4, 60), ui::clWhite);
 
   d.s.Amplitude[3] = 120;  // the bar falls every tick, the peak every fourth
   for (int tick = 0; tick < 400 && (d.s.FallBars[3] > 120 || d.s.PeakLine[3] > 120); ++tick) {
-    mark();
+    markColumn4();
     const int32_t bar = d.s.FallBars[3], peak = d.s.PeakLine[3];
     DisplayTick(d.s, window.Canvas(), image);
     const bool moved = d.s.FallBars[3] != bar || d.s.PeakLine[3] != peak;
-    ASSERT_EQ(recomposed(), moved) << "tick " << tick;
-    // A tick that moved nothing copies nothing: the marked pixel stays off the window.
-    ASSERT_EQ(onWindow(), moved) << "tick " << tick;
+    ASSERT_EQ(column4(d.graph, 0, 0, Mark), moved) << "tick " << tick;
+    // A tick that moved nothing copies nothing: the marked pixels stay on the window.
+    ASSERT_EQ(column4(window, GraphLeft, GraphTop, WindowMark), moved) << "tick " << tick;
+    ASSERT_TRUE(untouchedElsewhere()) << "tick " << tick;
   }
+  d.s.GraphComposed = false;  // the marks are not the composition: make it whole again
   mark();
   d.s.ThresholdCurve[7] = 33;  // an edit
   DisplayTick(d.s, window.Canvas(), image);
@@ -494,16 +519,19 @@ TEST(DisplayTickTest, ComposesAndCopiesOnlyWhatChanged) {
   EXPECT_TRUE(d.s.GraphShown);
 }
 
-// Copying only the changed parts leaves the window showing exactly the graph as composed, tick
-// after tick: music-like frames (rises, silences, the top and bottom values, lone spikes beside
-// quiet neighbours, bins at both ends), with the bars falling and the peaks dropping between
-// them, and with markers and a curve in the graph.
+// Composing and copying only the changed parts leaves the bitmap holding exactly the graph a
+// whole composition gives, and the window showing it, tick after tick: music-like frames (rises,
+// silences, the top and bottom values, lone spikes beside quiet neighbours, bins at both ends),
+// with the bars falling and the peaks dropping between them, with markers and a curve in the
+// graph, and with an edit of the curve now and then; and the strip showing the lamp byte as it
+// changes, one lamp or many at a time.
 TEST(DisplayTickTest, TheWindowShowsTheComposedGraphWhenOnlyChangedPartsAreCopied) {
   DisplayState d;
   for (int32_t b = 0; b < Bins; ++b) d.s.ThresholdCurve[b] = 30 + (b * 13) % 200;
   d.s.BandFrom = {0, 7, 161, 488, 508, 528, 548, 568};
   d.s.BandTo = {5, 158, 185, 490, 510, 530, 550, 575};
-  ui::Bitmap window(599, 501);
+  ui::Bitmap window(599, 501), reference(GraphWidth, GraphHeight);
+  ui::Bitmap strip(LampBitmapWidth, LampBitmapHeight);
   ui::Image image(nullptr);
   image.SetBounds(0, 48, LampBitmapWidth, LampBitmapHeight);
   int copies = 0, copiedPixels = 0;
@@ -531,13 +559,27 @@ TEST(DisplayTickTest, TheWindowShowsTheComposedGraphWhenOnlyChangedPartsAreCopie
     } else if (phase == 31) {
       d.s.Amplitude.fill(0);
     }
+    if (tick % 200 == 150) d.s.ThresholdCurve[random(Bins)] = random(FullScale);
+    if (tick % 4 != 3)
+      d.s.LampByte = uint8_t(tick % 9 == 0 ? random(256) : d.s.LampByte ^ (1 << random(8)));
     copies = copiedPixels = 0;
     DisplayTick(d.s, window.Canvas(), image);
     if (tick > 0 && copies > 0 && copiedPixels < GraphWidth * GraphHeight) ++partial;
+    EngineState whole = d.s;
+    whole.GraphBitmap = &reference;
+    ComposeGraph(whole);
     for (int y = 0; y < GraphHeight; ++y)
-      for (int x = 0; x < GraphWidth; ++x)
-        ASSERT_EQ(window.Pixel(GraphLeft + x, GraphTop + y), d.graph.Pixel(x, y))
-            << "tick " << tick << " at " << x << "," << y;
+      for (int x = 0; x < GraphWidth; ++x) {
+        ASSERT_EQ(d.graph.Pixel(x, y), reference.Pixel(x, y))
+            << "bitmap, tick " << tick << " at " << x << "," << y;
+        ASSERT_EQ(window.Pixel(GraphLeft + x, GraphTop + y), reference.Pixel(x, y))
+            << "window, tick " << tick << " at " << x << "," << y;
+      }
+    ComposeLampIndicators(strip, d.s.LampByte);
+    for (int y = 0; y < LampBitmapHeight - 1; ++y)
+      for (int x = 0; x < LampBitmapWidth - 1; ++x)
+        ASSERT_EQ(image.Picture().Pixel(x, y), strip.Pixel(x, y))
+            << "strip for " << int(d.s.LampByte) << ", tick " << tick << " at " << x << "," << y;
   }
   EXPECT_GT(partial, 300) << "most ticks copy only a part of the graph";
 }
