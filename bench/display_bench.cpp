@@ -65,6 +65,13 @@ void BM_FillBaseline(benchmark::State& state) {
   }
 }
 
+// The next frame's amplitudes and a lamp byte of its own.
+void NextFrame(BusyDisplay& d, const std::vector<BinArray>& frames, int32_t& f) {
+  d.s.Amplitude = frames[std::size_t(f)];
+  d.s.LampByte = uint8_t(f * 37);
+  f = (f + 1) % FrameCount;
+}
+
 // Argument 0: music, 1: white noise. The tick as the window's timer runs it: the changed parts
 // composed and copied onto a window-sized bitmap (all of it when much changed), the strip when
 // the byte changed.
@@ -76,9 +83,7 @@ void BM_WindowTick(benchmark::State& state) {
   const std::vector<BinArray> frames = MakeFrames(state.range(0) != 0);
   int32_t f = 0;
   for (auto _ : state) {
-    d.s.Amplitude = frames[f];
-    d.s.LampByte = uint8_t(f * 37);
-    f = (f + 1) % FrameCount;
+    NextFrame(d, frames, f);
     DisplayTick(d.s, window.Canvas(), image);
     benchmark::DoNotOptimize(window.Data());
     benchmark::ClobberMemory();
@@ -91,9 +96,7 @@ void BM_DisplayTick(benchmark::State& state) {
   const std::vector<BinArray> frames = MakeFrames(state.range(0) != 0);
   int32_t f = 0;
   for (auto _ : state) {
-    d.s.Amplitude = frames[f];
-    d.s.LampByte = uint8_t(f * 37);
-    f = (f + 1) % FrameCount;
+    NextFrame(d, frames, f);
     ComposeDisplay(d.s);
     benchmark::DoNotOptimize(d.graph.Data());
     benchmark::DoNotOptimize(d.lamps.Data());

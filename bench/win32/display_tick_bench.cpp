@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "busy_engine.h"
+#include "median_ns.h"
 #include "engine.h"
 #include "spectrum_display.h"
 #include "ui/bitmap.h"
@@ -28,20 +29,7 @@ namespace {
 using namespace kivrel;
 using namespace kivrel_bench;
 
-template <typename Body>
-double MedianNs(Body body) {
-  constexpr int Repetitions = 15;
-  constexpr int Calls = 600;
-  std::vector<double> each;
-  for (int r = 0; r < Repetitions; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Calls; ++i) body(i);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    each.push_back(took.count() / Calls);
-  }
-  std::sort(each.begin(), each.end());
-  return each[each.size() / 2];
-}
+constexpr int Calls = 600;  // a repetition times this many calls
 
 // The spectrum stream of a host: raw frames of 1152 bytes (empty if it cannot be read), or
 // music-like frames that follow on from one another (loud low bins falling towards the top,
@@ -108,7 +96,7 @@ int main(int argc, char** argv) {
   const std::vector<BinArray> amplitudes = Amplitudes(frames);
   Display d;
   uint32_t colour = 0;
-  const double fill = MedianNs([&](int) {
+  const double fill = MedianNs(Calls, [&](int) {
     d.graph.Canvas().Brush.Colour = colour;
     colour ^= 0x010101;
     d.graph.Canvas().FillRect(ui::Rect{0, 0, GraphWidth, GraphHeight});
@@ -137,7 +125,7 @@ int main(int argc, char** argv) {
   }
   Display hot;
   int hotTick = 0;
-  const double tick = MedianNs([&](int) {
+  const double tick = MedianNs(Calls, [&](int) {
     next(hot, hotTick++);
     DisplayTick(hot.s, hot.window.Canvas(), hot.image);
     asm volatile("" : : "r"(hot.window.Data()) : "memory");
@@ -168,7 +156,7 @@ int main(int argc, char** argv) {
                 cold / 150000.0);
   }
   Display w;
-  const double whole = MedianNs([&](int i) {
+  const double whole = MedianNs(Calls, [&](int i) {
     next(w, i);
     ComposeDisplay(w.s);
     asm volatile("" : : "r"(w.graph.Data()) : "memory");

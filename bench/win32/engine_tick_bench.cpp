@@ -12,34 +12,21 @@
 #include "bin_kernels.h"
 #include "engine.h"
 #include "busy_engine.h"
+#include "median_ns.h"
 
 namespace {
 
 using namespace kivrel;
 using namespace kivrel_bench;
 
-// Median over repetitions of the time one call of `body` takes, in nanoseconds.
-template <typename Body>
-double MedianNs(Body body) {
-  constexpr int Repetitions = 15;
-  constexpr int Calls = 4000;
-  std::vector<double> each;
-  for (int r = 0; r < Repetitions; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Calls; ++i) body(i);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    each.push_back(took.count() / Calls);
-  }
-  std::sort(each.begin(), each.end());
-  return each[each.size() / 2];
-}
+constexpr int Calls = 4000;  // a repetition times this many calls
 
 double Tick(bool vector) {
   engine_detail::AllowVectorKernels(vector);
   EngineState s = BusyState();
   CountingPort port;
   const auto& frames = Frames();
-  return MedianNs([&](int i) {
+  return MedianNs(Calls, [&](int i) {
     s.SpectrumBytes = frames[i % FrameCount];
     EngineTick(s, port, BandSensMaxDefault);
   });
@@ -53,7 +40,7 @@ double CalibratingTick(int32_t mode, bool vector) {
   const BinArray userCurve = s.ThresholdCurve;
   CountingPort port;
   const auto& frames = Frames();
-  return MedianNs([&](int i) {
+  return MedianNs(Calls, [&](int i) {
     s.SpectrumBytes = frames[i % FrameCount];
     s.AutoCountdown = 5;
     s.HistoryIndex = HistoryRows - 1;
@@ -67,7 +54,7 @@ double CalibratingTick(int32_t mode, bool vector) {
 int main() {
   std::array<int32_t, Bins + 1> sums{};
   const auto& frames = Frames();
-  const double baseline = MedianNs([&](int i) {
+  const double baseline = MedianNs(Calls, [&](int i) {
     LeastWork(frames[i % FrameCount], sums);
     asm volatile("" : : "r"(sums.data()) : "memory");
   });

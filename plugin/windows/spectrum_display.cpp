@@ -126,18 +126,15 @@ struct ColumnLayer {
   int32_t Top, From, To;
 };
 
-// The peak line's stretch in column b + 1 alone, as LayersOf gives it before the bar cuts it off
-// (the stretch ends above the bar: To is then at most the bar's top).
-ColumnLayer PeakLineOf(const BinArray& peaks, int32_t b) {
-  const Rows r = ColumnStretch(RowOf(peaks[std::max(b - 1, 0)]), RowOf(peaks[b]),
-                               RowOf(peaks[std::min(b + 1, Bins - 1)]), InnerBottom);
-  return ColumnLayer{InnerBottom, r.From, r.To};
+// The peak line's stretch in column b + 1 alone, as LayersOf gives it before the bar cuts it off.
+Rows PeakLineOf(const BinArray& peaks, int32_t b) {
+  return ColumnStretch(RowOf(peaks[std::max(b - 1, 0)]), RowOf(peaks[b]),
+                       RowOf(peaks[std::min(b + 1, Bins - 1)]), InnerBottom);
 }
 
-ColumnLayer AboveBar(ColumnLayer line, int32_t top) {
-  line.Top = top;
-  line.To = std::min(line.To, top);
-  return line;
+// The column's layers with its bar from row `top`: the stretch ends above the bar.
+ColumnLayer AboveBar(Rows line, int32_t top) {
+  return ColumnLayer{top, line.From, std::min(line.To, top)};
 }
 
 // The columns of the band markers, bands 1 to 8 and in each the first bin's line before the
@@ -359,7 +356,7 @@ int32_t RecomposeChanged(ui::Bitmap& bmp, const Overlay& overlay, const BinArray
         oldPeaks[b] == peaks[b] && oldPeaks[left] == peaks[left] && oldPeaks[right] == peaks[right];
     if (oldBars[b] == bars[b] && lineKept) continue;
     if (overlay.Marked(x)) continue;  // nothing but the marker and the curve shows there
-    const ColumnLayer line = PeakLineOf(peaks, b);
+    const Rows line = PeakLineOf(peaks, b);
     const ColumnLayer now = AboveBar(line, BarTop(bars[b]));
     const ColumnLayer old = AboveBar(lineKept ? line : PeakLineOf(oldPeaks, b), BarTop(oldBars[b]));
     std::array<Rows, 3> changed;
