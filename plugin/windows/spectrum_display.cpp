@@ -577,10 +577,8 @@ void DisplayTick(EngineState& s, ui::Canvas& window, ui::Image& image) {
     window.Draw(GraphLeft, GraphTop, *s.GraphBitmap);
     s.GraphShown = true;
   } else {
-    for (int32_t i = 0; i < count; ++i) {
-      const ui::Rect& part = parts[std::size_t(i)];
-      window.Draw(GraphLeft + part.Left, GraphTop + part.Top, *s.GraphBitmap, part);
-    }
+    window.DrawParts(GraphLeft, GraphTop, *s.GraphBitmap,
+                     std::span<const ui::Rect>(parts.data(), std::size_t(count)));
   }
   if (s.LampByte != s.LampsShownByte || s.LampsShownOn != &image)
     DrawLampIndicators(s, image, s.LampByte);

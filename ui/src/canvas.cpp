@@ -1,6 +1,7 @@
 // Pixel drawing. Each primitive clips once against the bitmap and then writes rows through raw
 // pointers; lines are computed in 64-bit so far-off coordinates neither overflow nor loop long.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -454,13 +455,32 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
 
 void Canvas::Draw(int x, int y, const Bitmap& source) { Draw(x, y, source, source.Bounds()); }
 
+void Canvas::DrawParts(int x, int y, const Bitmap& source, std::span<const Rect> parts) {
+  constexpr std::size_t Most = 64;
+  if (!OnChangedParts || parts.size() > Most) {
+    for (const Rect& p : parts) Draw(x + p.Left, y + p.Top, source, p);
+    return;
+  }
+  std::array<Rect, Most> changed;
+  std::size_t count = 0;
+  for (const Rect& p : parts) {
+    const Rect dst = CopyPart(x + p.Left, y + p.Top, source, p);
+    if (!dst.IsEmpty()) changed[count++] = dst;
+  }
+  if (count > 0) OnChangedParts(std::span<const Rect>(changed.data(), count));
+}
+
 void Canvas::Draw(int x, int y, const Bitmap& source, const Rect& from) {
+  Changed(CopyPart(x, y, source, from));
+}
+
+Rect Canvas::CopyPart(int x, int y, const Bitmap& source, const Rect& from) {
   const Rect part = Intersect(from, source.Bounds());
-  if (part.IsEmpty()) return;
+  if (part.IsEmpty()) return Rect{};
   x += part.Left - from.Left;
   y += part.Top - from.Top;
   const Rect dst = Intersect(Rect{x, y, x + part.Width(), y + part.Height()}, target_->Bounds());
-  if (dst.IsEmpty()) return;
+  if (dst.IsEmpty()) return Rect{};
   const std::size_t bytes = std::size_t(dst.Width()) * 3;
   // Destination (col, row) takes source (col - dx, row - dy).
   const int dx = x - part.Left, dy = y - part.Top;
@@ -474,7 +494,7 @@ void Canvas::Draw(int x, int y, const Bitmap& source, const Rect& from) {
       std::memmove(target_->Row(row) + std::size_t(dst.Left) * 3, source.Row(row - dy) + sourceLeft,
                    bytes);
   }
-  Changed(dst);
+  return dst;
 }
 
 }  // namespace ui

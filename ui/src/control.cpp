@@ -262,6 +262,10 @@ void Control::InvalidateArea(const Rect& area) {
   if (peer_ && !area.IsEmpty()) peer_->Invalidate(area);
 }
 
+void Control::InvalidateAreas(std::span<const Rect> areas) {
+  if (peer_ && !areas.empty()) peer_->InvalidateParts(areas);
+}
+
 void Control::Dispatch(const std::function<void()>& fn) {
   if (Application* app = GetApplication()) {
     app->Dispatch(fn);

@@ -11,6 +11,7 @@ Form::Form(Application& app) : Control(nullptr), app_(&app) {
   visible_ = false;
   client_.Canvas().SetSystemColours(&app.GetBackend().Colours());
   client_.Canvas().OnChanged = [this](const Rect& area) { InvalidateArea(area); };
+  client_.Canvas().OnChangedParts = [this](std::span<const Rect> areas) { InvalidateAreas(areas); };
   app_->Register(this);
   SetBounds(0, 0, 320, 240);
 }

@@ -47,19 +47,23 @@ class FormPeer final : public WindowPeer {
     if (baseOwner_ != nullptr) State().AppWindow.Forget(hwnd_);
   }
 
-  void Invalidate(const Rect& area) override {
+  void Invalidate(const Rect& area) override { InvalidateParts(std::span<const Rect>(&area, 1)); }
+
+  void InvalidateParts(std::span<const Rect> areas) override {
     if (!hwnd_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_)) return;
-    // What a handler painted reaches the screen at once, in one blit of our pixels, through the
-    // window's own DC (the form class has one), kept from the first blit on: a handler that
-    // draws at every tick of a timer then costs the blit alone.
+    // What a handler painted reaches the screen at once, a blit of our pixels for each area,
+    // through the window's own DC (the form class has one), kept from the first blit on: a
+    // handler that draws at every tick of a timer then costs the blits alone.
     if (ownDc_ == nullptr && (GetClassLongPtrW(hwnd_, GCL_STYLE) & CS_OWNDC) != 0)
       ownDc_ = GetDC(hwnd_);
     if (ownDc_ != nullptr) {
-      BlitBitmap(ownDc_, area.Left, area.Top, form_.ClientBitmap(), area);
+      for (const Rect& area : areas)
+        BlitBitmap(ownDc_, area.Left, area.Top, form_.ClientBitmap(), area);
       return;
     }
     WindowDc dc(hwnd_);
-    BlitBitmap(dc.Get(), area.Left, area.Top, form_.ClientBitmap(), area);
+    for (const Rect& area : areas)
+      BlitBitmap(dc.Get(), area.Left, area.Top, form_.ClientBitmap(), area);
   }
 
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {

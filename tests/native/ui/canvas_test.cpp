@@ -1,5 +1,6 @@
 // Pixel rules of the canvas: excluded right/bottom edges, lines without their end point, the lamp
 // circle in its box, frames, and clipping at the bitmap's edges.
+#include <span>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -321,6 +322,40 @@ TEST(UiCanvas, DrawCopiesABitmapAtAPointClipped) {
 
 // A part of a bitmap: its own top-left pixel lands at the point; a part reaching outside the
 // source or the target is clipped to both, and only what landed is reported.
+TEST(UiCanvas, DrawPartsCopiesEachPartInPlaceAndReportsThemAsOneChange) {
+  Bitmap src(6, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) src.SetPixel(x, y, ui::Rgb(uint8_t(10 * x), uint8_t(10 * y), 9));
+  const ui::Rect parts[] = {{0, 0, 2, 1}, {3, 2, 5, 4}, {5, 4, 9, 9}, {7, 0, 8, 1}};
+  for (const bool grouped : {true, false}) {
+    SCOPED_TRACE(grouped ? "with OnChangedParts" : "OnChanged only");
+    Bitmap dst(7, 6);
+    std::vector<ui::Rect> single;
+    std::vector<std::vector<ui::Rect>> groups;
+    dst.Canvas().OnChanged = [&](const ui::Rect& r) { single.push_back(r); };
+    if (grouped)
+      dst.Canvas().OnChangedParts = [&](std::span<const ui::Rect> areas) {
+        groups.emplace_back(areas.begin(), areas.end());
+      };
+    dst.Canvas().DrawParts(1, 1, src, parts);  // the source's (0, 0) at (1, 1)
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const bool inPart = (y == 1 && x >= 1 && x < 3) || (y >= 3 && y < 5 && x >= 4 && x < 6) ||
+                            (y == 5 && x == 6);
+        EXPECT_EQ(dst.Pixel(x, y), inPart ? src.Pixel(x - 1, y - 1) : ui::clWhite) << x << "," << y;
+      }
+    // The part that reaches past both bitmaps is clipped; the one outside the source is left out.
+    const std::vector<ui::Rect> want = {{1, 1, 3, 2}, {4, 3, 6, 5}, {6, 5, 7, 6}};
+    if (grouped) {
+      EXPECT_TRUE(single.empty());
+      ASSERT_EQ(groups.size(), 1u);
+      EXPECT_EQ(groups[0], want);
+    } else {
+      EXPECT_EQ(single, want);
+    }
+  }
+}
+
 TEST(UiCanvas, DrawCopiesAPartOfABitmapAtAPointClipped) {
   Bitmap src(5, 4);
   for (int y = 0; y < 4; ++y)

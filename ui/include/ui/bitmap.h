@@ -71,6 +71,9 @@ class Canvas {
   void Draw(int x, int y, const Bitmap& source);
   // Copies the part `from` of `source` (clipped to it) with the part's top-left pixel at (x, y).
   void Draw(int x, int y, const Bitmap& source, const Rect& from);
+  // Copies several parts of `source`, each to where it lies when the source's top-left pixel is
+  // at (x, y), and reports them as one change (OnChangedParts, when set). At most 64 parts.
+  void DrawParts(int x, int y, const Bitmap& source, std::span<const Rect> parts);
 
   // The table that resolves system colour words (the classic scheme unless set).
   void SetSystemColours(const SystemColours* table);
@@ -79,9 +82,13 @@ class Canvas {
   // Called with the area each drawing operation changed (already clipped; never empty).
   // A form uses it to tell its peer which part of the window to repaint.
   std::function<void(const Rect&)> OnChanged;
+  // Called instead, when set, with all the areas one DrawParts changed.
+  std::function<void(std::span<const Rect>)> OnChangedParts;
 
  private:
   void Changed(const Rect& r);
+  // Draw's copy; returns the area it changed (empty when nothing).
+  Rect CopyPart(int x, int y, const Bitmap& source, const Rect& from);
   void HLine(int x0, int x1, int y, std::uint32_t rgb);
   void VLine(int x, int y0, int y1, std::uint32_t rgb);
   void Line(int x0, int y0, int x1, int y1, std::uint32_t rgb);

@@ -5,6 +5,7 @@
 // Controls are members of their form and take their parent at construction
 // (`ui::Label Label1{&Panel2};`); a parent must be constructed before its children, which the
 // order of member declarations gives. Coordinates are relative to the parent's top-left corner.
+#include <span>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +145,7 @@ class Control : public Object {
   // Tells the peer (if any) that a property group changed.
   void Changed(Property what);
   void InvalidateArea(const Rect& area);
+  void InvalidateAreas(std::span<const Rect> areas);
   // Runs a user-input handler through the application's dispatch, so an error escaping it is
   // shown in the standard error box; directly when the control lies on no form.
   void Dispatch(const std::function<void()>& fn);

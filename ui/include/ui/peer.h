@@ -12,6 +12,7 @@
 // methods of the model, which keep the event rules.
 //
 // The headless backend attaches no peers.
+#include <span>
 #include <memory>
 
 #include "ui/event_loop.h"
@@ -52,6 +53,10 @@ class Peer {
   virtual void Sync(Property what) = 0;
   // The pixels of `area` (client coordinates of the control) changed; repaint it now.
   virtual void Invalidate(const Rect& area) = 0;
+  // The pixels of several areas changed in one drawing operation; repaint them now.
+  virtual void InvalidateParts(std::span<const Rect> areas) {
+    for (const Rect& area : areas) Invalidate(area);
+  }
 };
 
 class Backend {
