@@ -123,9 +123,10 @@ copies=()
 if [ "$turns" != 1 ]; then
   # A prefix for each host, copied from the build's when that is ready and the copy is older;
   # otherwise the first run makes it as it makes any prefix.
+  dir=$(mkdir -p "$win32/cpu-share" && cd "$win32/cpu-share" && pwd) || exit 1
   for name in real idle window; do
-    copy=$win32/cpu-share/$name
-    copies+=("$(mkdir -p "$win32/cpu-share" && cd "$win32/cpu-share" && pwd)/$name")
+    copy=$dir/$name
+    copies+=("$copy")
     if [ -f "$prefix/.kivrel-ready" ] && [ ! "$copy/.kivrel-ready" -nt "$prefix/.kivrel-ready" ]; then
       rm -rf "$copy" "$copy.new"
       cp -a "$prefix" "$copy.new" && mv "$copy.new" "$copy" && touch "$copy/.kivrel-ready" || exit 1

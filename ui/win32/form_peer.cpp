@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "gdi.h"
 #include "peer_makers.h"
@@ -56,14 +57,10 @@ class FormPeer final : public WindowPeer {
     // handler that draws at every tick of a timer then costs the blits alone.
     if (ownDc_ == nullptr && (GetClassLongPtrW(hwnd_, GCL_STYLE) & CS_OWNDC) != 0)
       ownDc_ = GetDC(hwnd_);
-    if (ownDc_ != nullptr) {
-      for (const Rect& area : areas)
-        BlitBitmap(ownDc_, area.Left, area.Top, form_.ClientBitmap(), area);
-      return;
-    }
-    WindowDc dc(hwnd_);
-    for (const Rect& area : areas)
-      BlitBitmap(dc.Get(), area.Left, area.Top, form_.ClientBitmap(), area);
+    std::optional<WindowDc> borrowed;
+    if (ownDc_ == nullptr) borrowed.emplace(hwnd_);
+    const HDC dc = ownDc_ != nullptr ? ownDc_ : borrowed->Get();
+    for (const Rect& area : areas) BlitBitmap(dc, area.Left, area.Top, form_.ClientBitmap(), area);
   }
 
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {

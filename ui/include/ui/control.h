@@ -5,9 +5,9 @@
 // Controls are members of their form and take their parent at construction
 // (`ui::Label Label1{&Panel2};`); a parent must be constructed before its children, which the
 // order of member declarations gives. Coordinates are relative to the parent's top-left corner.
-#include <span>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>

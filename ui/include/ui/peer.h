@@ -12,8 +12,8 @@
 // methods of the model, which keep the event rules.
 //
 // The headless backend attaches no peers.
-#include <span>
 #include <memory>
+#include <span>
 
 #include "ui/event_loop.h"
 #include "ui/types.h"
