@@ -11,8 +11,9 @@
 # plug-in's share less the baseline's, round by round, against the goal: under 1 % of a core.
 # KIVREL_CPU_TURNS=1 runs the hosts of a round one after another in the build's prefix instead.
 # Beside the goal, for information: the host with a do-nothing plug-in that shows an empty window
-# and runs two idle timers at the plug-in's periods, which tells what a window and its timers
-# cost under Wine from what the plug-in's own work costs.
+# and runs two idle timers at the plug-in's periods, and with the same window putting one pixel
+# on the window at each 15 ms tick. They tell what a window and its timers cost under Wine, and
+# what drawing anything at each tick costs on top, from what the plug-in's own work costs.
 #
 #   plugin-cpu-share.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 set -uo pipefail
@@ -28,7 +29,7 @@ vishost=$win32/host/vishost/vishost.exe
 spec=$native/host/demo/demo.spec
 prefix=$(cd "$win32" && pwd)/wineprefix
 for f in "$vishost" "$spec" "$win32/plugin/vis_Kivrel.dll" "$win32/tests/standin/vis_idle.dll" \
-  "$win32/tests/standin/vis_window.dll"; do
+  "$win32/tests/standin/vis_window.dll" "$win32/tests/standin/vis_drawing.dll"; do
   [ -f "$f" ] || { echo "plugin-cpu-share: $f is missing (make native win32)" >&2; exit 1; }
 done
 ticks=$(getconf CLK_TCK)
@@ -96,7 +97,8 @@ shares() {
   echo
 }
 
-# One round: the shares of the real plug-in, the do-nothing one and the empty window, in order.
+# One round: the shares of the real plug-in, the do-nothing one, the empty window and the window
+# that draws, in order.
 round() {
   local out
   if [ "$turns" = 1 ]; then
@@ -118,13 +120,13 @@ round() {
 }
 
 dlls=("$win32/plugin/vis_Kivrel.dll" "$win32/tests/standin/vis_idle.dll"
-  "$win32/tests/standin/vis_window.dll")
+  "$win32/tests/standin/vis_window.dll" "$win32/tests/standin/vis_drawing.dll")
 copies=()
 if [ "$turns" != 1 ]; then
   # A prefix for each host, copied from the build's when that is ready and the copy is older;
   # otherwise the first run makes it as it makes any prefix.
   dir=$(mkdir -p "$win32/cpu-share" && cd "$win32/cpu-share" && pwd) || exit 1
-  for name in real idle window; do
+  for name in real idle window drawing; do
     copy=$dir/$name
     copies+=("$copy")
     if [ -f "$prefix/.kivrel-ready" ] && [ ! "$copy/.kivrel-ready" -nt "$prefix/.kivrel-ready" ]; then
@@ -137,15 +139,17 @@ fi
 # The median of the numbers given.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-reals=() idles=() windows=() adds=()
+reals=() idles=() windows=() drawings=() adds=()
 for round in $(seq "$rounds"); do
-  read -r real idle window <<<"$(round)"
-  [ -n "${window:-}" ] || exit 1
-  reals+=("$real") idles+=("$idle") windows+=("$window")
+  read -r real idle window drawing <<<"$(round)"
+  [ -n "${drawing:-}" ] || exit 1
+  reals+=("$real") idles+=("$idle") windows+=("$window") drawings+=("$drawing")
   adds+=("$(awk -v r="$real" -v i="$idle" 'BEGIN { printf "%.2f", r - i }')")
-  echo "  round $round: plug-in $real %, baseline $idle %, empty window $window %"
+  echo "  round $round: plug-in $real %, baseline $idle %, empty window $window %," \
+    "window drawing a pixel a tick $drawing %"
 done
 real=$(median "${reals[@]}") idle=$(median "${idles[@]}") window=$(median "${windows[@]}")
+drawing=$(median "${drawings[@]}")
 added=$(median "${adds[@]}")
 how=$([ "$turns" = 1 ] && echo "one host after another" || echo "the hosts side by side")
 echo "vishost.exe under Wine, the demo stream, ${rounds} rounds of ${seconds} s, ${how} (medians):"
@@ -155,7 +159,9 @@ awk -v r="$real" -v i="$idle" -v d="$added" -v g="$goal" 'BEGIN {
   printf "  the plug-in adds %.2f points = %.2f x the baseline  (goal < %.0f %% of a core: %s)\n",
          d, (i > 0 ? r / i : 0), g, (d < g ? "met" : "MISSED")
 }'
-awk -v r="$real" -v i="$idle" -v w="$window" 'BEGIN {
+awk -v r="$real" -v i="$idle" -v w="$window" -v d="$drawing" 'BEGIN {
   printf "  for information, a do-nothing plug-in with an empty window and two idle timers: %.2f %%\n", w
-  printf "    (the window and its timers %+.2f points, the plug-in'"'"'s own work %+.2f)\n", w - i, r - w
+  printf "    and the same window putting one pixel on it at each 15 ms tick: %.2f %%\n", d
+  printf "    (the window and its timers %+.2f points, drawing at each tick %+.2f more,", w - i, d - w
+  printf " the plug-in'"'"'s own work %+.2f)\n", r - d
 }'
