@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "busy_engine.h"
-#include "median_ns.h"
 #include "engine.h"
+#include "median_ns.h"
 #include "spectrum_display.h"
 #include "ui/bitmap.h"
 #include "ui/controls.h"

@@ -3,15 +3,12 @@
 // with the vector kernels the processor offers and with the plain loops of a processor without
 // them, beside the least work (one pass over the bytes with the sums) timed in the same run.
 // Figures are medians of 15 repetitions.
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
 #include "bin_kernels.h"
-#include "engine.h"
 #include "busy_engine.h"
+#include "engine.h"
 #include "median_ns.h"
 
 namespace {

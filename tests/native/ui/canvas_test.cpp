@@ -1,10 +1,10 @@
 // Pixel rules of the canvas: excluded right/bottom edges, lines without their end point, the lamp
 // circle in its box, frames, and clipping at the bitmap's edges.
-#include <span>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -320,8 +320,9 @@ TEST(UiCanvas, DrawCopiesABitmapAtAPointClipped) {
   EXPECT_EQ(PixelsOf(dst2, ui::clGreen).size(), 1u);
 }
 
-// A part of a bitmap: its own top-left pixel lands at the point; a part reaching outside the
-// source or the target is clipped to both, and only what landed is reported.
+// Several parts of a bitmap, each where it lies in the source placed at the point: clipped to
+// both bitmaps like one part, and reported together when the target listens for that, else one
+// by one.
 TEST(UiCanvas, DrawPartsCopiesEachPartInPlaceAndReportsThemAsOneChange) {
   Bitmap src(6, 5);
   for (int y = 0; y < 5; ++y)
@@ -356,6 +357,8 @@ TEST(UiCanvas, DrawPartsCopiesEachPartInPlaceAndReportsThemAsOneChange) {
   }
 }
 
+// A part of a bitmap: its own top-left pixel lands at the point; a part reaching outside the
+// source or the target is clipped to both, and only what landed is reported.
 TEST(UiCanvas, DrawCopiesAPartOfABitmapAtAPointClipped) {
   Bitmap src(5, 4);
   for (int y = 0; y < 4; ++y)
